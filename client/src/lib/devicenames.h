@@ -1,0 +1,6 @@
+#pragma once
+
+// Device mode and register name tables.
+
+namespace Tools {
+} // namespace Tools

@@ -1,0 +1,6 @@
+#pragma once
+
+// Error and information message boxes.
+
+namespace Tools {
+} // namespace Tools

@@ -1,0 +1,6 @@
+#pragma once
+
+// Number-list stream operators, text forms and dumps.
+
+namespace Tools {
+} // namespace Tools

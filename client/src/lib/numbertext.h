@@ -1,0 +1,6 @@
+#pragma once
+
+// Number and text utilities.
+
+namespace Tools {
+} // namespace Tools

@@ -1,0 +1,6 @@
+#pragma once
+
+// Two-way binders between input widgets.
+
+namespace Tools {
+} // namespace Tools
