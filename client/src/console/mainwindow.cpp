@@ -1,0 +1,304 @@
+#include "mainwindow.h"
+
+#include "colourtable.h"
+#include "credentialstore.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString ipKey = QStringLiteral("ip");
+const QString alwaysOnTopKey = QStringLiteral("alwaysOnTop");
+const QString legacyPasswordKey = QStringLiteral("pass");
+constexpr int pollingIntervalMs = 100;
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+{
+    appColours.init();
+
+    dataPollingTimer = new QTimer(this);
+    dataPollingTimer->setObjectName(QStringLiteral("dataPollingTimer"));
+    dataPollingTimer->setInterval(pollingIntervalMs);
+    connect(dataPollingTimer, &QTimer::timeout, this, &MainWindow::slot_dataPolling);
+
+    resize(365, 0);
+
+    QFile styleSheetFile(QStringLiteral(":/style_desktop.qss"));
+    styleSheetFile.open(QIODevice::ReadOnly);
+    setStyleSheet(QString::fromLatin1(styleSheetFile.readAll()));
+
+    auto *centralWidget = new QWidget(this);
+    centralWidget->setObjectName(QStringLiteral("centralWidget"));
+    setCentralWidget(centralWidget);
+
+    socket = std::make_unique<QTcpSocket>();
+    connect(socket.get(), &QTcpSocket::readyRead, this, &MainWindow::slot_newSocketData);
+    connect(socket.get(), &QTcpSocket::errorOccurred, this, &MainWindow::slot_socketError);
+    connect(socket.get(), &QTcpSocket::disconnected, this, &MainWindow::slot_socketDisconnected);
+
+    settings = std::make_unique<QSettings>(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
+    // The password of each settings profile is kept under that profile's file name.
+    credentialStore = new CredentialStore(settings->fileName(), this);
+
+    auto *mainLayout = new QVBoxLayout(centralWidget);
+    mainLayout->setObjectName(QStringLiteral("mainLayout"));
+
+    statusLabel = new QLabel(QStringLiteral("Disconnected"), centralWidget);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setAlignment(Qt::AlignCenter);
+    statusLabel->setMinimumHeight(30);
+    setStatus(QStringLiteral("Disconnected"), appColours.disconnectedColour);
+    mainLayout->addWidget(statusLabel);
+
+    mainTabs = new QTabWidget(centralWidget);
+    mainTabs->setObjectName(QStringLiteral("mainTabs"));
+    connect(mainTabs, &QTabWidget::currentChanged, this, &MainWindow::slot_mainTabChanged);
+    mainLayout->addWidget(mainTabs);
+
+    buildSetupPage();
+    buildOutputsPage();
+    buildAnalyzePage();
+    buildRunPage();
+    buildDataPage();
+
+    disableControls();
+    slot_connect();
+}
+
+MainWindow::~MainWindow()
+{
+    credentialStore->waitForWrites();
+    // The socket outlives the widgets' destruction no longer than this: its last signals must not
+    // reach a window that is going away.
+    socket->disconnect(this);
+    socket->abort();
+    settings->sync();
+}
+
+void MainWindow::buildSetupPage()
+{
+    auto *setupPage = new QWidget(mainTabs);
+    setupPage->setObjectName(QStringLiteral("setupPage"));
+    setupPage->setStyleSheet(QStringLiteral("QLabel { padding: 1em 1em 1em 1em; }"));
+    auto *setupLayout = new QFormLayout(setupPage);
+    setupLayout->setObjectName(QStringLiteral("setupLayout"));
+    setupLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // Each field is filled before its signal is connected, so restoring stores nothing again.
+    ipAddrEdit = new QLineEdit(setupPage);
+    ipAddrEdit->setObjectName(QStringLiteral("ipAddrEdit"));
+    setupLayout->addRow(QStringLiteral("IP ADDR:"), ipAddrEdit);
+    ipAddrEdit->setText(settings->value(ipKey).toString());
+    ipAddrEdit->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(ipAddrEdit, &QLineEdit::textChanged, this, &MainWindow::slot_ipAddrChanged);
+
+    passwdEdit = new QLineEdit(setupPage);
+    passwdEdit->setObjectName(QStringLiteral("passwdEdit"));
+    setupLayout->addRow(QStringLiteral("PASSWORD:"), passwdEdit);
+    passwdEdit->setText(restoredPassword());
+    passwdEdit->setEchoMode(QLineEdit::Password);
+    connect(passwdEdit, &QLineEdit::textChanged, this, &MainWindow::slot_passwdChanged);
+
+    alwaysOnTopCheckBox = new QCheckBox(setupPage);
+    alwaysOnTopCheckBox->setObjectName(QStringLiteral("alwaysOnTopCheckBox"));
+    setupLayout->addRow(QStringLiteral("ALWAYS ON TOP"), alwaysOnTopCheckBox);
+    alwaysOnTopCheckBox->setChecked(settings->value(alwaysOnTopKey).toInt() != 0);
+    connect(alwaysOnTopCheckBox, &QCheckBox::stateChanged, this,
+            &MainWindow::slot_alwaysOnTopChanged);
+    slot_alwaysOnTopChanged(alwaysOnTopCheckBox->checkState());
+
+    auto *connectButton = new QPushButton(QStringLiteral("CONNECT"), setupPage);
+    connectButton->setObjectName(QStringLiteral("connectButton"));
+    setupLayout->addRow(connectButton);
+    connect(connectButton, &QPushButton::clicked, this, &MainWindow::slot_connect);
+    connectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    mainTabs->addTab(setupPage, QStringLiteral("SETUP"));
+}
+
+QString MainWindow::restoredPassword()
+{
+    // The password's older home was the settings file: move it to the credential store once. When
+    // the store cannot be reached it stays where it is until a later start can move it.
+    if (settings->contains(legacyPasswordKey)) {
+        const QString password = settings->value(legacyPasswordKey).toString();
+        if (credentialStore->writeAndWait(password)) {
+            settings->remove(legacyPasswordKey);
+            settings->sync();
+        }
+        return password;
+    }
+    return credentialStore->read().value_or(QString());
+}
+
+void MainWindow::buildOutputsPage()
+{
+    auto *outputsPage = new QWidget(mainTabs);
+    outputsPage->setObjectName(QStringLiteral("outputsPage"));
+    auto *outputsLayout = new QGridLayout(outputsPage);
+    outputsLayout->setObjectName(QStringLiteral("outputsLayout"));
+    outputsLayout->setContentsMargins(5, 5, 5, 5);
+    outputButtons.resize(12);
+    for (int i = 0; i < 12; ++i) {
+        auto *button = new QPushButton(QStringLiteral("F%1").arg(i + 1), outputsPage);
+        button->setObjectName(QStringLiteral("outputButton%1").arg(i + 1));
+        outputButtons[i] = button;
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(button, &QPushButton::pressed, this, &MainWindow::slot_outputButtonPressed);
+        connect(button, &QPushButton::released, this, &MainWindow::slot_outputButtonReleased);
+        outputsLayout->addWidget(button, i / 4, i % 4);
+    }
+    mainTabs->addTab(outputsPage, QStringLiteral("OUTPUTS"));
+}
+
+void MainWindow::buildAnalyzePage()
+{
+    auto *analyzePage = new QWidget(mainTabs);
+    analyzePage->setObjectName(QStringLiteral("analyzePage"));
+    auto *analyzeLayout = new QVBoxLayout(analyzePage);
+    auto *analyzeButton = new QPushButton(QStringLiteral("ANALYZE\n\nLAST\n\nRUN"), analyzePage);
+    analyzeButton->setObjectName(QStringLiteral("analyzeButton"));
+    analyzeButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(analyzeButton, &QPushButton::clicked, this, &MainWindow::slot_analyzeLastRun);
+    analyzeLayout->addWidget(analyzeButton);
+    mainTabs->addTab(analyzePage, QStringLiteral("ANALYZE"));
+}
+
+void MainWindow::buildRunPage()
+{
+    auto *runPage = new QWidget(mainTabs);
+    runPage->setObjectName(QStringLiteral("runPage"));
+    auto *runLayout = new QVBoxLayout(runPage);
+    runLayout->setObjectName(QStringLiteral("runLayout"));
+
+    startStopButton = new QPushButton(QStringLiteral("START / STOP"), runPage);
+    startStopButton->setObjectName(QStringLiteral("startStopButton"));
+    startStopButton->setEnabled(false);
+    connect(startStopButton, &QPushButton::clicked, this, &MainWindow::slot_startStop);
+    runLayout->addWidget(startStopButton);
+
+    runTabs = new QTabWidget(runPage);
+    runTabs->setObjectName(QStringLiteral("runTabs"));
+    connect(runTabs, &QTabWidget::currentChanged, this, &MainWindow::slot_runTabChanged);
+    runLayout->addWidget(runTabs);
+    mainTabs->addTab(runPage, QStringLiteral("RUN"));
+
+    auto *brakeOffPage = new QWidget(runTabs);
+    brakeOffPage->setObjectName(QStringLiteral("brakeOffPage"));
+    runTabs->addTab(brakeOffPage, QStringLiteral("AB. OFF"));
+    addStepPage(QByteArrayLiteral("TORQUE"));
+    addStepPage(QByteArrayLiteral("SPEED"));
+    addStepPage(QByteArrayLiteral("ACC"));
+}
+
+void MainWindow::addStepPage(const QByteArray &name)
+{
+    auto *stepPage = new QWidget(runTabs);
+    stepPage->setObjectName(QStringLiteral("stepPage") + QString::fromUtf8(name));
+    auto *stepLayout = new QVBoxLayout(stepPage);
+    stepLayout->setObjectName(QStringLiteral("stepLayout"));
+
+    struct Step
+    {
+        QString text;
+        void (MainWindow::*handler)(const QByteArray &);
+    };
+    const Step steps[] = {
+        { QStringLiteral("\u25B2\u25B2"), &MainWindow::stepUpUpHandler },
+        { QStringLiteral("\u25B2"), &MainWindow::stepUpHandler },
+        { QStringLiteral("\u25BC"), &MainWindow::stepDownHandler },
+        { QStringLiteral("\u25BC\u25BC"), &MainWindow::stepDownDownHandler },
+    };
+    for (const Step &step : steps) {
+        auto *stepButton = new QPushButton(step.text, stepPage);
+        stepButton->setObjectName(QStringLiteral("stepButton"));
+        stepButton->setAutoRepeat(true);
+        stepButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        stepLayout->addWidget(stepButton, 1);
+        const auto handler = step.handler;
+        connect(stepButton, &QPushButton::clicked, this,
+                [this, handler, name] { (this->*handler)(name); });
+    }
+    runTabs->addTab(stepPage, QString::fromUtf8(name));
+}
+
+void MainWindow::buildDataPage()
+{
+    auto *dataScrollArea = new QScrollArea(mainTabs);
+    dataScrollArea->setObjectName(QStringLiteral("dataScrollArea"));
+    dataScrollArea->setWidgetResizable(true);
+    auto *dataWidget = new QWidget(dataScrollArea);
+    dataWidget->setObjectName(QStringLiteral("dataWidget"));
+    dataScrollArea->setWidget(dataWidget);
+    dataLayout = new QVBoxLayout(dataWidget);
+    dataLayout->setObjectName(QStringLiteral("dataLayout"));
+    dataLayout->setContentsMargins(1, 1, 1, 1);
+    dataLayout->setSpacing(1);
+    auto *addButton = new QPushButton(QStringLiteral("ADD"), dataWidget);
+    addButton->setObjectName(QStringLiteral("addButton"));
+    connect(addButton, &QPushButton::clicked, this, &MainWindow::slot_addDataChannel);
+    dataLayout->addWidget(addButton);
+    mainTabs->addTab(dataScrollArea, QStringLiteral("DATA"));
+}
+
+void MainWindow::slot_ipAddrChanged(QString ipAddr)
+{
+    settings->setValue(ipKey, ipAddr);
+    settings->sync();
+    socket->abort();
+}
+
+void MainWindow::slot_passwdChanged(QString passwd)
+{
+    credentialStore->write(passwd);
+    socket->abort();
+}
+
+void MainWindow::slot_alwaysOnTopChanged(int state)
+{
+    settings->setValue(alwaysOnTopKey, state);
+    settings->sync();
+    setWindowFlags(state != 0 ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
+    show();
+    activateWindow();
+}
+
+void MainWindow::enableControls()
+{
+    setControlsEnabled(true);
+}
+
+void MainWindow::disableControls()
+{
+    setControlsEnabled(false);
+}
+
+void MainWindow::setControlsEnabled(bool enabled)
+{
+    startStopButton->setEnabled(enabled);
+    for (int index = 1; index < mainTabs->count(); ++index)
+        mainTabs->widget(index)->setEnabled(enabled);
+}
+
+void MainWindow::setStatus(const QString &text)
+{
+    statusLabel->setText(text);
+}
+
+void MainWindow::setStatus(const QString &text, const QColor &background)
+{
+    statusLabel->setText(text);
+    statusLabel->setStyleSheet(QStringLiteral("background-color: %1;").arg(background.name()));
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "linereader.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QMainWindow>
+
+#include <memory>
+
+class ChannelSetup;
+class ChannelWidget;
+class CredentialStore;
+class QCheckBox;
+class QColor;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSettings;
+class QTabWidget;
+class QTcpSocket;
+class QTimer;
+class QVBoxLayout;
+
+// The operator console's only window: the status line above five pages (setup, outputs, analyze,
+// run, data). It keeps the session with the controller, sends the operator's commands and feeds
+// the channel widgets with the values the controller reports.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+private slots:
+    void slot_connect();
+    void slot_ipAddrChanged(QString ipAddr);
+    void slot_passwdChanged(QString passwd);
+    void slot_alwaysOnTopChanged(int state);
+    void slot_newSocketData();
+    void slot_startStop();
+    void slot_analyzeLastRun();
+    void slot_mainTabChanged(int index);
+    void slot_runTabChanged(int index);
+    void slot_outputButtonPressed();
+    void slot_outputButtonReleased();
+    void slot_addDataChannel();
+    void slot_dataPolling();
+    void slot_removeDataChannelWidget();
+    void slot_moveDataWidget(int move);
+    void slot_socketDisconnected();
+    void slot_socketError(QAbstractSocket::SocketError error);
+
+private:
+    void buildSetupPage();
+    void buildOutputsPage();
+    void buildAnalyzePage();
+    void buildRunPage();
+    void buildDataPage();
+    void addStepPage(const QByteArray &name);
+    QString restoredPassword();
+
+    void enableControls();
+    void disableControls();
+    void setControlsEnabled(bool enabled);
+    void setStatus(const QString &text);
+    void setStatus(const QString &text, const QColor &background);
+
+    // One write of one complete command line; the result is not looked at.
+    void send(const QByteArray &line);
+
+    void handleReply(const QList<QByteArray> &words);
+    void handleHello(const QList<QByteArray> &words);
+    void handlePasswd(const QList<QByteArray> &words);
+    void handleListChannels(const QList<QByteArray> &words);
+    void handleChannelSetup(const QList<QByteArray> &words);
+    void handleChannel(const QList<QByteArray> &words);
+    void handleOutputLabel(const QList<QByteArray> &words);
+
+    void stepUpUpHandler(const QByteArray &name);
+    void stepUpHandler(const QByteArray &name);
+    void stepDownHandler(const QByteArray &name);
+    void stepDownDownHandler(const QByteArray &name);
+
+    void requestSavedChannels();
+    void saveChannelKeys();
+    void addChannelWidget(ChannelSetup *setup);
+
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<QTcpSocket> socket;
+    QLabel *statusLabel = nullptr;
+    QPushButton *startStopButton = nullptr;
+    QLineEdit *ipAddrEdit = nullptr;
+    QLineEdit *passwdEdit = nullptr;
+    QCheckBox *alwaysOnTopCheckBox = nullptr;
+    QTabWidget *mainTabs = nullptr;
+    QTabWidget *runTabs = nullptr;
+    QVBoxLayout *dataLayout = nullptr;
+    QList<ChannelWidget *> channelWidgets;
+    QTimer *dataPollingTimer = nullptr;
+    QList<QPushButton *> outputButtons;
+
+    CredentialStore *credentialStore = nullptr;
+    LineReader lineReader;
+};

@@ -1,0 +1,170 @@
+// The session with the controller: connecting, reading replies, logging in, and the commands of
+// the run controls.
+
+#include "colourtable.h"
+#include "mainwindow.h"
+#include "protocol.h"
+
+#include <QDebug>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+constexpr int connectTimeoutMs = 2000;
+}
+
+void MainWindow::slot_connect()
+{
+    const std::optional<QHostAddress> address = Protocol::parseAddressLiteral(ipAddrEdit->text());
+    if (!address)
+        return;
+    if (socket->isOpen())
+        socket->abort();
+    socket->connectToHost(*address, Protocol::port, QIODevice::ReadWrite);
+    if (!socket->waitForConnected(connectTimeoutMs))
+        qDebug() << "connection error" << *address << socket->errorString();
+}
+
+void MainWindow::send(const QByteArray &line)
+{
+    socket->write(line);
+}
+
+void MainWindow::slot_newSocketData()
+{
+    QByteArray line;
+    while (lineReader.readLine(*socket, line))
+        handleReply(Protocol::splitWords(line));
+}
+
+void MainWindow::handleReply(const QList<QByteArray> &words)
+{
+    switch (Protocol::classify(words)) {
+    case Protocol::Reply::Hello:
+        handleHello(words);
+        break;
+    case Protocol::Reply::Passwd:
+        handlePasswd(words);
+        break;
+    case Protocol::Reply::ListChannels:
+        handleListChannels(words);
+        break;
+    case Protocol::Reply::ChannelSetup:
+        handleChannelSetup(words);
+        break;
+    case Protocol::Reply::Channel:
+        handleChannel(words);
+        break;
+    case Protocol::Reply::OutputLabel:
+        handleOutputLabel(words);
+        break;
+    case Protocol::Reply::None:
+        break;
+    }
+}
+
+void MainWindow::handleHello(const QList<QByteArray> &)
+{
+    setStatus(QStringLiteral("Connected"), appColours.connectedColour);
+    send(Protocol::passwdLine(passwdEdit->text()));
+}
+
+void MainWindow::handlePasswd(const QList<QByteArray> &words)
+{
+    if (words[1] != "OK") {
+        setStatus(QStringLiteral("Connected WRONG PASSWORD"));
+        disableControls();
+        return;
+    }
+    setStatus(QStringLiteral("Connected ADMIN"));
+    enableControls();
+    requestSavedChannels();
+    for (int index = 0; index < 8; ++index)
+        send(Protocol::outputLabelRequest(index));
+    dataPollingTimer->start();
+}
+
+void MainWindow::handleOutputLabel(const QList<QByteArray> &words)
+{
+    const std::optional<int> index = Protocol::parseOutputIndex(words[1]);
+    const std::optional<QString> label = Protocol::parseOutputLabel(words[2]);
+    if (!index || !label)
+        return;
+    QPushButton *button = outputButtons[*index];
+    button->setText(QStringLiteral("F%1\n%2").arg(QString::number(*index + 1), *label));
+    button->setStyleSheet(QStringLiteral("font-size: 12pt"));
+}
+
+void MainWindow::slot_socketDisconnected()
+{
+    dataPollingTimer->stop();
+    setStatus(QStringLiteral("Disconnected"), appColours.disconnectedColour);
+    disableControls();
+}
+
+void MainWindow::slot_socketError(QAbstractSocket::SocketError)
+{
+    qDebug() << "Socket error" << socket->errorString();
+    setStatus(QStringLiteral("Disconnected (ERROR)"), appColours.disconnectedColour);
+    disableControls();
+}
+
+void MainWindow::slot_startStop()
+{
+    send(QByteArrayLiteral("START-STOP\n"));
+}
+
+void MainWindow::slot_analyzeLastRun()
+{
+    send(QByteArrayLiteral("ANALYZE\n"));
+}
+
+void MainWindow::slot_mainTabChanged(int index)
+{
+    if (!socket->isOpen())
+        return;
+    const QByteArray line = Protocol::pageLine(index);
+    if (!line.isEmpty())
+        send(line);
+}
+
+void MainWindow::slot_runTabChanged(int index)
+{
+    if (!socket->isOpen())
+        return;
+    send(Protocol::runModeLine(index));
+}
+
+void MainWindow::stepUpUpHandler(const QByteArray &name)
+{
+    send(Protocol::stepLine(name, QByteArrayLiteral("UPUP")));
+}
+
+void MainWindow::stepUpHandler(const QByteArray &name)
+{
+    send(Protocol::stepLine(name, QByteArrayLiteral("UP")));
+}
+
+void MainWindow::stepDownHandler(const QByteArray &name)
+{
+    send(Protocol::stepLine(name, QByteArrayLiteral("DOWN")));
+}
+
+void MainWindow::stepDownDownHandler(const QByteArray &name)
+{
+    send(Protocol::stepLine(name, QByteArrayLiteral("DOWNDOWN")));
+}
+
+void MainWindow::slot_outputButtonPressed()
+{
+    if (const auto *button = qobject_cast<QPushButton *>(sender()))
+        send(Protocol::keyPressLine(button->text()));
+}
+
+void MainWindow::slot_outputButtonReleased()
+{
+    if (const auto *button = qobject_cast<QPushButton *>(sender()))
+        send(Protocol::keyReleaseLine(button->text()));
+}

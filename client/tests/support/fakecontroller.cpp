@@ -1,0 +1,74 @@
+#include "fakecontroller.h"
+
+#include <QTest>
+
+FakeController::FakeController(const QString &address, QObject *parent)
+    : QObject(parent), listenAddress(address)
+{
+    server.listen(listenAddress, 12369);
+    connect(&server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *next = server.nextPendingConnection()) {
+            ++connections;
+            if (client)
+                client->deleteLater();
+            client = next;
+            connect(next, &QTcpSocket::readyRead, this, [this, next] {
+                if (next == client)
+                    bytes += next->readAll();
+            });
+        }
+    });
+}
+
+bool FakeController::waitForClient(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return hasClient(); }, timeoutMs);
+}
+
+bool FakeController::waitForBytes(qsizetype count, int timeoutMs)
+{
+    return QTest::qWaitFor([this, count] { return bytes.size() >= count; }, timeoutMs);
+}
+
+bool FakeController::waitForText(const QByteArray &text, int timeoutMs)
+{
+    return QTest::qWaitFor([this, &text] { return bytes.contains(text); }, timeoutMs);
+}
+
+bool FakeController::waitForClientGone(int timeoutMs)
+{
+    return QTest::qWaitFor(
+            [this] { return !client || client->state() == QAbstractSocket::UnconnectedState; },
+            timeoutMs);
+}
+
+void FakeController::send(const QByteArray &bytesToSend)
+{
+    if (client) {
+        client->write(bytesToSend);
+        client->flush();
+    }
+}
+
+bool FakeController::logIn(bool accept, int timeoutMs)
+{
+    const qsizetype before = bytes.size();
+    send("HELLO torvane-test\n");
+    if (!waitForBytes(before + 40, timeoutMs))
+        return false;
+    send(accept ? "PASSWD OK\n" : "PASSWD WRONG\n");
+    return true;
+}
+
+void FakeController::closeClient()
+{
+    if (client)
+        client->disconnectFromHost();
+}
+
+QByteArray FakeController::takeReceived()
+{
+    QByteArray taken;
+    taken.swap(bytes);
+    return taken;
+}

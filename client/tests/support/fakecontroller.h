@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// A scripted controller for socket tests: listens on port 12369 of a loopback address of its own
+// (the whole of 127/8 is loopback, so suites can run side by side although the port is fixed),
+// records every byte the client writes and sends whatever the test tells it to.
+class FakeController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FakeController(const QString &address, QObject *parent = nullptr);
+
+    bool isListening() const { return server.isListening(); }
+    QString address() const { return listenAddress.toString(); }
+
+    // Waits (failing the calling test's QVERIFY on false) for the client to connect.
+    bool waitForClient(int timeoutMs = 5000);
+    bool hasClient() const { return client && client->state() == QAbstractSocket::ConnectedState; }
+    // Waits until at least count bytes have been received in all.
+    bool waitForBytes(qsizetype count, int timeoutMs = 5000);
+    // Waits until the received bytes contain text.
+    bool waitForText(const QByteArray &text, int timeoutMs = 5000);
+    // Waits until the client has closed or aborted the connection.
+    bool waitForClientGone(int timeoutMs = 5000);
+
+    void send(const QByteArray &bytes);
+    // Greets, waits for the 40-byte PASSWD line and answers "PASSWD OK" (or refuses).
+    bool logIn(bool accept = true, int timeoutMs = 5000);
+    void closeClient();
+
+    QByteArray received() const { return bytes; }
+    // Takes what has been received so far and starts recording afresh.
+    QByteArray takeReceived();
+    int connectionCount() const { return connections; }
+
+private:
+    QHostAddress listenAddress;
+    QTcpServer server;
+    QPointer<QTcpSocket> client;
+    QByteArray bytes;
+    int connections = 0;
+};

@@ -1,0 +1,318 @@
+// The main window's construction, its settings and the remembered password.
+
+#include "credentialstore.h"
+#include "mainwindow.h"
+#include "settingssandbox.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+QString settingsFileText(const SettingsSandbox &sandbox)
+{
+    QFile file(sandbox.clientSettingsFile());
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+QSettings clientSettings()
+{
+    return QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
+}
+
+QString accountOf(const SettingsSandbox &)
+{
+    return clientSettings().fileName();
+}
+
+// Runs this executable again as a child that builds one window in the given sandbox and reports
+// the password field. Without a bus the child cannot reach any credential store.
+QString runChild(const QString &mode, const QString &sandboxPath, bool withStore)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TORVANE_TEST_CHILD"), mode);
+    environment.insert(QStringLiteral("TORVANE_TEST_SANDBOX"), sandboxPath);
+    if (!withStore) {
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.remove(QStringLiteral("DISPLAY"));
+    }
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return QStringLiteral("<child failed: %1>").arg(QString::fromUtf8(child.readAllStandardError()));
+    return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+}
+
+int childMain(int argc, char **argv, const QString &mode)
+{
+    QApplication app(argc, argv);
+    const QString sandbox = qEnvironmentVariable("TORVANE_TEST_SANDBOX");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, sandbox);
+    auto window = std::make_unique<MainWindow>();
+    auto *passwdEdit = window->findChild<QLineEdit *>(QStringLiteral("passwdEdit"));
+    QTextStream out(stdout);
+    out << passwdEdit->text() << Qt::endl;
+    if (mode == QLatin1String("type")) {
+        QTest::keyClicks(window->findChild<QLineEdit *>(QStringLiteral("ipAddrEdit")), "10.1.2.3");
+        passwdEdit->clear();
+        QTest::keyClicks(passwdEdit, "typed-secret");
+    }
+    window.reset();
+    return 0;
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartWithEmptyStore();
+    void pagesAndWidgets();
+    void stepButtonsRepeat();
+    void alwaysOnTopRestored_data();
+    void alwaysOnTopRestored();
+    void alwaysOnTopToggles();
+    void restoresAddressAndPassword();
+    void legacyPasswordMovesToStore();
+    void legacyPasswordStaysWithoutStore();
+    void typedValuesReachTheStores();
+
+private:
+    std::unique_ptr<SettingsSandbox> sandbox;
+    std::unique_ptr<MainWindow> window;
+
+    template<typename T>
+    T *child(const char *name) const
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+};
+
+void TestMainWindow::init()
+{
+    sandbox = std::make_unique<SettingsSandbox>();
+}
+
+void TestMainWindow::cleanup()
+{
+    window.reset();
+    sandbox.reset();
+}
+
+void TestMainWindow::firstStartWithEmptyStore()
+{
+    window = std::make_unique<MainWindow>();
+
+    QVERIFY(window->isVisible());
+    QCOMPARE(child<QLineEdit>("ipAddrEdit")->text(), QString());
+    QCOMPARE(child<QLineEdit>("passwdEdit")->text(), QString());
+    QCOMPARE(child<QLineEdit>("passwdEdit")->echoMode(), QLineEdit::Password);
+    QVERIFY(!child<QCheckBox>("alwaysOnTopCheckBox")->isChecked());
+    QCOMPARE(clientSettings().value("alwaysOnTop").toInt(), 0);
+    QVERIFY(settingsFileText(*sandbox).contains(QLatin1String("alwaysOnTop=0")));
+
+    auto *status = child<QLabel>("statusLabel");
+    QCOMPARE(status->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(status->styleSheet(), QStringLiteral("background-color: #ff4d4d;"));
+
+    auto *tabs = child<QTabWidget>("mainTabs");
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(tabs->widget(0)->isEnabled());
+    for (int page = 1; page < tabs->count(); ++page)
+        QVERIFY2(!tabs->widget(page)->isEnabled(), qPrintable(tabs->tabText(page)));
+    QVERIFY(!child<QPushButton>("startStopButton")->isEnabled());
+    QVERIFY(child<QPushButton>("connectButton")->isEnabled());
+    QVERIFY(!window->findChild<QTimer *>(QStringLiteral("dataPollingTimer"))->isActive());
+    QVERIFY(window->windowTitle().isEmpty());
+}
+
+void TestMainWindow::pagesAndWidgets()
+{
+    window = std::make_unique<MainWindow>();
+
+    auto *tabs = child<QTabWidget>("mainTabs");
+    const QStringList mainLabels { "SETUP", "OUTPUTS", "ANALYZE", "RUN", "DATA" };
+    QCOMPARE(tabs->count(), mainLabels.size());
+    for (int page = 0; page < mainLabels.size(); ++page)
+        QCOMPARE(tabs->tabText(page), mainLabels[page]);
+
+    auto *runTabs = child<QTabWidget>("runTabs");
+    const QStringList runLabels { "AB. OFF", "TORQUE", "SPEED", "ACC" };
+    QCOMPARE(runTabs->count(), runLabels.size());
+    for (int page = 0; page < runLabels.size(); ++page)
+        QCOMPARE(runTabs->tabText(page), runLabels[page]);
+    QCOMPARE(runTabs->currentIndex(), 0);
+
+    auto *outputs = child<QGridLayout>("outputsLayout");
+    QCOMPARE(outputs->contentsMargins(), QMargins(5, 5, 5, 5));
+    for (int i = 0; i < 12; ++i) {
+        auto *button = qobject_cast<QPushButton *>(outputs->itemAtPosition(i / 4, i % 4)->widget());
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("F%1").arg(i + 1));
+        QCOMPARE(button->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(button->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QVERIFY(!button->autoRepeat());
+    }
+
+    auto *analyze = child<QPushButton>("analyzeButton");
+    QCOMPARE(analyze->text(), QStringLiteral("ANALYZE\n\nLAST\n\nRUN"));
+    QCOMPARE(child<QPushButton>("startStopButton")->text(), QStringLiteral("START / STOP"));
+    QCOMPARE(child<QPushButton>("addButton")->text(), QStringLiteral("ADD"));
+    QCOMPARE(child<QPushButton>("connectButton")->text(), QStringLiteral("CONNECT"));
+    QCOMPARE(child<QLabel>("statusLabel")->alignment(), Qt::AlignCenter);
+    QCOMPARE(child<QLabel>("statusLabel")->minimumHeight(), 30);
+
+    auto *dataLayout = child<QVBoxLayout>("dataLayout");
+    QCOMPARE(dataLayout->count(), 1);
+    QCOMPARE(dataLayout->itemAt(0)->widget(), child<QPushButton>("addButton"));
+    QCOMPARE(dataLayout->contentsMargins(), QMargins(1, 1, 1, 1));
+    QCOMPARE(dataLayout->spacing(), 1);
+}
+
+void TestMainWindow::stepButtonsRepeat()
+{
+    window = std::make_unique<MainWindow>();
+    auto *runTabs = child<QTabWidget>("runTabs");
+    const QStringList texts { "\u25B2\u25B2", "\u25B2", "\u25BC", "\u25BC\u25BC" };
+    for (int page = 1; page <= 3; ++page) {
+        auto *layout = qobject_cast<QVBoxLayout *>(runTabs->widget(page)->layout());
+        QVERIFY(layout);
+        QCOMPARE(layout->count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            auto *button = qobject_cast<QPushButton *>(layout->itemAt(i)->widget());
+            QCOMPARE(button->text(), texts[i]);
+            QVERIFY(button->autoRepeat());
+            QCOMPARE(button->autoRepeatDelay(), 300);
+            QCOMPARE(button->autoRepeatInterval(), 100);
+            QCOMPARE(layout->stretch(i), 1);
+            QCOMPARE(button->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        }
+    }
+}
+
+void TestMainWindow::alwaysOnTopRestored_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("1 reads as on") << QVariant(1) << true;
+    QTest::newRow("2") << QVariant(2) << true;
+    QTest::newRow("7 reads as on") << QVariant(7) << true;
+    QTest::newRow("0") << QVariant(0) << false;
+    QTest::newRow("text that is no number") << QVariant(QStringLiteral("yes")) << false;
+}
+
+void TestMainWindow::alwaysOnTopRestored()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, on);
+    clientSettings().setValue("alwaysOnTop", stored);
+
+    window = std::make_unique<MainWindow>();
+
+    QCOMPARE(child<QCheckBox>("alwaysOnTopCheckBox")->isChecked(), on);
+    QCOMPARE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
+    QVERIFY(window->isVisible());
+    QVERIFY(settingsFileText(*sandbox).contains(
+            QStringLiteral("alwaysOnTop=%1").arg(on ? 2 : 0)));
+}
+
+void TestMainWindow::alwaysOnTopToggles()
+{
+    window = std::make_unique<MainWindow>();
+    auto *box = child<QCheckBox>("alwaysOnTopCheckBox");
+
+    box->click();
+    QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window->isVisible());
+    QCOMPARE(clientSettings().value("alwaysOnTop").toInt(), 2);
+
+    box->click();
+    QVERIFY(!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window->isVisible());
+    QCOMPARE(clientSettings().value("alwaysOnTop").toInt(), 0);
+}
+
+void TestMainWindow::restoresAddressAndPassword()
+{
+    clientSettings().setValue("ip", "not an address");
+    QVERIFY(CredentialStore(accountOf(*sandbox)).writeAndWait(QStringLiteral("s3cret")));
+
+    window = std::make_unique<MainWindow>();
+
+    QCOMPARE(child<QLineEdit>("ipAddrEdit")->text(), QStringLiteral("not an address"));
+    QCOMPARE(child<QLineEdit>("passwdEdit")->text(), QStringLiteral("s3cret"));
+    QVERIFY(!settingsFileText(*sandbox).contains(QLatin1String("s3cret")));
+}
+
+void TestMainWindow::legacyPasswordMovesToStore()
+{
+    clientSettings().setValue("pass", "old-secret");
+
+    window = std::make_unique<MainWindow>();
+    QCOMPARE(child<QLineEdit>("passwdEdit")->text(), QStringLiteral("old-secret"));
+    window.reset();
+
+    QVERIFY(!settingsFileText(*sandbox).contains(QLatin1String("pass")));
+    QCOMPARE(CredentialStore(accountOf(*sandbox)).read(), std::optional<QString>("old-secret"));
+
+    window = std::make_unique<MainWindow>();
+    QCOMPARE(child<QLineEdit>("passwdEdit")->text(), QStringLiteral("old-secret"));
+}
+
+void TestMainWindow::legacyPasswordStaysWithoutStore()
+{
+    clientSettings().setValue("pass", "old-secret");
+    clientSettings().sync();
+
+    QCOMPARE(runChild(QStringLiteral("type"), sandbox->path(), false), QStringLiteral("old-secret"));
+
+    const QString text = settingsFileText(*sandbox);
+    QVERIFY2(text.contains(QLatin1String("pass=old-secret")), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("typed-secret")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("ip=10.1.2.3")), qPrintable(text));
+}
+
+void TestMainWindow::typedValuesReachTheStores()
+{
+    // A fresh process that types and exits normally: what it typed is on disk and in the store.
+    QCOMPARE(runChild(QStringLiteral("type"), sandbox->path(), true), QString());
+
+    const QString text = settingsFileText(*sandbox);
+    QVERIFY2(text.contains(QLatin1String("ip=10.1.2.3")), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("typed-secret")), qPrintable(text));
+    QCOMPARE(CredentialStore(accountOf(*sandbox)).read(), std::optional<QString>("typed-secret"));
+
+    QCOMPARE(runChild(QStringLiteral("report"), sandbox->path(), true), QStringLiteral("typed-secret"));
+}
+
+int main(int argc, char **argv)
+{
+    const QString childMode = qEnvironmentVariable("TORVANE_TEST_CHILD");
+    if (!childMode.isEmpty())
+        return childMain(argc, argv, childMode);
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
