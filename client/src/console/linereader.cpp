@@ -14,8 +14,8 @@ bool LineReader::readLine(QIODevice &device, QByteArray &line)
             discarding = false;
         }
         if (device.canReadLine()) {
-            // One byte more than the bound leaves room for the line feed.
-            line = device.readLine(maximumLineLength + 1);
+            // readLine(n) returns at most n - 1 bytes: room for the bound and the line feed.
+            line = device.readLine(maximumLineLength + 2);
             if (line.endsWith('\n')) {
                 line.chop(1);
                 return true;

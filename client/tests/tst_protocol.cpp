@@ -1,0 +1,401 @@
+// The controller line protocol's codec and the bounded line reader.
+
+#include "linereader.h"
+#include "messagecapture.h"
+#include "protocol.h"
+
+#include <QCryptographicHash>
+#include <QIODevice>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+// A sequential device whose bytes arrive when the test appends them, like a socket's.
+class ArrivingBytes : public QIODevice
+{
+public:
+    ArrivingBytes() { open(QIODevice::ReadOnly); }
+    void arrive(const QByteArray &bytes) { pending += bytes; }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return pending.size() + QIODevice::bytesAvailable(); }
+    bool canReadLine() const override
+    {
+        return pending.contains('\n') || QIODevice::canReadLine();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin<qint64>(maxSize, pending.size());
+        memcpy(data, pending.constData(), size_t(count));
+        pending.remove(0, count);
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray pending;
+};
+
+QList<QByteArray> readAllLines(LineReader &reader, QIODevice &device)
+{
+    QList<QByteArray> lines;
+    QByteArray line;
+    while (reader.readLine(device, line))
+        lines.append(line);
+    return lines;
+}
+
+using Entries = QList<Protocol::ChannelListEntry>;
+} // namespace
+
+Q_DECLARE_METATYPE(Protocol::Reply)
+
+class TestProtocol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void percentEncode_data();
+    void percentEncode();
+    void percentDecode_data();
+    void percentDecode();
+    void splitWords_data();
+    void splitWords();
+    void classify_data();
+    void classify();
+    void channelList_data();
+    void channelList();
+    void value_data();
+    void value();
+    void outputIndexAndLabel_data();
+    void outputIndexAndLabel();
+    void addressLiteral_data();
+    void addressLiteral();
+    void passwdLine_data();
+    void passwdLine();
+    void commandLines_data();
+    void commandLines();
+
+    void readerTakesCompleteLines();
+    void readerDropsOverlongLines_data();
+    void readerDropsOverlongLines();
+};
+
+void TestProtocol::percentEncode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::newRow("space, slash, e acute") << QStringLiteral("a b/\u00e9") << QByteArray("a%20b%2F%C3%A9");
+    QTest::newRow("reserved characters") << QStringLiteral("%~+:;") << QByteArray("%25~%2B%3A%3B");
+    const QString kept = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
+    QTest::newRow("the 66 kept characters") << kept << kept.toLatin1();
+    QTest::newRow("line feed and CR") << QStringLiteral("a\nb\r") << QByteArray("a%0Ab%0D");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void TestProtocol::percentEncode()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, encoded);
+    QCOMPARE(Protocol::percentEncode(text), encoded);
+}
+
+void TestProtocol::percentDecode_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::newRow("upper and lower case hex") << QByteArray("a%3Ab%c3%A9") << QByteArray("a:b\xc3\xa9");
+    QTest::newRow("percent at the end") << QByteArray("abc%") << QByteArray("abc%");
+    QTest::newRow("percent with one byte after") << QByteArray("abc%4") << QByteArray("abc%4");
+    QTest::newRow("percent with two bytes after") << QByteArray("abc%41") << QByteArray("abcA");
+    QTest::newRow("plus stays plus") << QByteArray("a+b") << QByteArray("a+b");
+    QTest::newRow("non-hex digits stay") << QByteArray("%zz%4g") << QByteArray("%zz%4g");
+    QTest::newRow("encoded percent") << QByteArray("100%25") << QByteArray("100%");
+    QTest::newRow("carriage return kept") << QByteArray("Horn\r") << QByteArray("Horn\r");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestProtocol::percentDecode()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(QByteArray, decoded);
+    QCOMPARE(Protocol::percentDecode(word), decoded);
+}
+
+void TestProtocol::splitWords_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::newRow("single spaces") << QByteArray("CHANNEL k 1.5") << QList<QByteArray> { "CHANNEL", "k", "1.5" };
+    QTest::newRow("two spaces give an empty word")
+            << QByteArray("CHANNEL  a\r") << QList<QByteArray> { "CHANNEL", "", "a\r" };
+    QTest::newRow("trailing space") << QByteArray("HELLO ") << QList<QByteArray> { "HELLO", "" };
+    QTest::newRow("empty line") << QByteArray() << QList<QByteArray> { "" };
+}
+
+void TestProtocol::splitWords()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QList<QByteArray>, words);
+    QCOMPARE(Protocol::splitWords(line), words);
+}
+
+void TestProtocol::classify_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<Protocol::Reply>("reply");
+    QTest::addColumn<QString>("message");
+    using R = Protocol::Reply;
+    QTest::newRow("bare HELLO") << QByteArray("HELLO") << R::None << QString();
+    QTest::newRow("HELLO with empty word") << QByteArray("HELLO ") << R::Hello << QString();
+    QTest::newRow("bare PASSWD") << QByteArray("PASSWD") << R::None << QString();
+    QTest::newRow("PASSWD OK") << QByteArray("PASSWD OK") << R::Passwd << QString();
+    QTest::newRow("short LIST-CHANNELS") << QByteArray("LIST-CHANNELS") << R::None
+                                         << QStringLiteral("Invalid LIST-CHANNELS response");
+    QTest::newRow("LIST-CHANNELS") << QByteArray("LIST-CHANNELS ") << R::ListChannels << QString();
+    QTest::newRow("short CHANNEL-SETUP") << QByteArray("CHANNEL-SETUP k") << R::None
+                                         << QStringLiteral("Invalid CHANNEL-SETUP response");
+    QTest::newRow("CHANNEL-SETUP") << QByteArray("CHANNEL-SETUP k x") << R::ChannelSetup << QString();
+    QTest::newRow("short CHANNEL") << QByteArray("CHANNEL k") << R::None
+                                   << QStringLiteral("Invalid CHANNEL response");
+    QTest::newRow("CHANNEL with extra words") << QByteArray("CHANNEL k 1 2 3") << R::Channel << QString();
+    QTest::newRow("short OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3") << R::None
+                                        << QStringLiteral("Invalid OUTPUT-LABEL response");
+    QTest::newRow("OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3 Horn") << R::OutputLabel << QString();
+    QTest::newRow("names are case-sensitive") << QByteArray("hello x") << R::None << QString();
+    QTest::newRow("unknown name") << QByteArray("CHANNELS a b") << R::None << QString();
+    QTest::newRow("name with CR") << QByteArray("HELLO\r") << R::None << QString();
+}
+
+void TestProtocol::classify()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(Protocol::Reply, reply);
+    QFETCH(QString, message);
+    MessageCapture capture;
+    QCOMPARE(Protocol::classify(Protocol::splitWords(line)), reply);
+    QCOMPARE(capture.debugMessages(), message.isEmpty() ? QStringList() : QStringList { message });
+}
+
+void TestProtocol::channelList_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<Entries>("entries");
+    QTest::newRow("encoded colon and space")
+            << QByteArray("a%3Ab:Name%20One") << Entries { { "a:b", "Name One" } };
+    QTest::newRow("three in order") << QByteArray("a:A;b:B;c:C")
+                                    << Entries { { "a", "A" }, { "b", "B" }, { "c", "C" } };
+    QTest::newRow("trailing semicolon skipped") << QByteArray("a:A;") << Entries { { "a", "A" } };
+    QTest::newRow("no colon, two colons skipped")
+            << QByteArray("ab;a:b:c;k:n") << Entries { { "k", "n" } };
+    QTest::newRow("empty key and name kept") << QByteArray(":") << Entries { { "", "" } };
+    QTest::newRow("empty word") << QByteArray() << Entries {};
+    QTest::newRow("no colon at all") << QByteArray("abc") << Entries {};
+    QTest::newRow("UTF-8 name") << QByteArray("t:%C3%96l") << Entries { { "t", QStringLiteral("\u00d6l") } };
+    QTest::newRow("CR stays in the last name") << QByteArray("k:n\r") << Entries { { "k", "n\r" } };
+}
+
+void TestProtocol::channelList()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(Entries, entries);
+    QCOMPARE(Protocol::parseChannelList(word), entries);
+}
+
+void TestProtocol::value_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("decimal") << QByteArray("1.5") << true << 1.5;
+    QTest::newRow("sign and exponent") << QByteArray("-2.5e3") << true << -2500.0;
+    QTest::newRow("trailing CR") << QByteArray("1.5\r") << true << 1.5;
+    QTest::newRow("surrounding spaces") << QByteArray("\t7 ") << true << 7.0;
+    QTest::newRow("infinity") << QByteArray("inf") << true << qInf();
+    QTest::newRow("decimal comma") << QByteArray("1,5") << false << 0.0;
+    QTest::newRow("empty") << QByteArray() << false << 0.0;
+    QTest::newRow("trailing text") << QByteArray("1.5 x") << false << 0.0;
+    QTest::newRow("hex") << QByteArray("0x10") << false << 0.0;
+}
+
+void TestProtocol::value()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    const std::optional<double> parsed = Protocol::parseValue(word);
+    QCOMPARE(parsed.has_value(), ok);
+    if (ok)
+        QCOMPARE(*parsed, value);
+}
+
+void TestProtocol::outputIndexAndLabel_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<int>("expectedIndex");
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QString>("expectedLabel");
+    QTest::newRow("first") << QByteArray("0") << 0 << QByteArray("Horn") << QStringLiteral("Horn");
+    QTest::newRow("last, encoded") << QByteArray("7") << 7 << QByteArray("Fan%202") << QStringLiteral("Fan 2");
+    QTest::newRow("eight") << QByteArray("8") << -1 << QByteArray("x") << QStringLiteral("x");
+    QTest::newRow("minus one") << QByteArray("-1") << -1 << QByteArray("x") << QStringLiteral("x");
+    QTest::newRow("not a number") << QByteArray("x") << -1 << QByteArray("x") << QStringLiteral("x");
+    QTest::newRow("empty label") << QByteArray("3") << 3 << QByteArray() << QString();
+}
+
+void TestProtocol::outputIndexAndLabel()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(int, expectedIndex);
+    QFETCH(QByteArray, label);
+    QFETCH(QString, expectedLabel);
+    QCOMPARE(Protocol::parseOutputIndex(index).value_or(-1), expectedIndex);
+    QCOMPARE(Protocol::parseOutputLabel(label).value_or(QString()), expectedLabel);
+    QCOMPARE(Protocol::parseOutputLabel(label).has_value(), !expectedLabel.isEmpty());
+}
+
+void TestProtocol::addressLiteral_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("IPv4") << QStringLiteral("192.168.0.10") << QStringLiteral("192.168.0.10");
+    QTest::newRow("IPv4 bounds") << QStringLiteral("0.0.0.255") << QStringLiteral("0.0.0.255");
+    QTest::newRow("IPv6") << QStringLiteral("::1") << QStringLiteral("::1");
+    QTest::newRow("IPv6 full") << QStringLiteral("fe80::1:2") << QStringLiteral("fe80::1:2");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("host name") << QStringLiteral("localhost") << QString();
+    QTest::newRow("leading space") << QStringLiteral(" 127.0.0.1") << QString();
+    QTest::newRow("trailing space") << QStringLiteral("127.0.0.1 ") << QString();
+    QTest::newRow("short form") << QStringLiteral("127.1") << QString();
+    QTest::newRow("single number") << QStringLiteral("1") << QString();
+    QTest::newRow("octal part") << QStringLiteral("010.0.0.1") << QString();
+    QTest::newRow("hex part") << QStringLiteral("0x7f.0.0.1") << QString();
+    QTest::newRow("part above 255") << QStringLiteral("256.1.1.1") << QString();
+    QTest::newRow("five parts") << QStringLiteral("1.2.3.4.5") << QString();
+    QTest::newRow("bracketed IPv6") << QStringLiteral("[::1]") << QString();
+    QTest::newRow("IPv6 with space") << QStringLiteral("::1 ") << QString();
+}
+
+void TestProtocol::addressLiteral()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+    const std::optional<QHostAddress> parsed = Protocol::parseAddressLiteral(text);
+    QCOMPARE(parsed.has_value(), !address.isEmpty());
+    if (parsed)
+        QCOMPARE(*parsed, QHostAddress(address));
+}
+
+void TestProtocol::passwdLine_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("digestHex");
+    // Digests from the published SHA-256 test vectors and a sha256sum run.
+    QTest::newRow("empty password")
+            << QString()
+            << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    QTest::newRow("abc") << QStringLiteral("abc")
+                         << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    QTest::newRow("UTF-8 bytes of e acute") << QStringLiteral("\u00e9")
+                         << QByteArray("4a99557e4033c3539de2eb65472017cad5f9557f7a0625a09f1c3f6e2ba69c4c");
+}
+
+void TestProtocol::passwdLine()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, digestHex);
+    const QByteArray line = Protocol::passwdLine(password);
+    QCOMPARE(line.size(), 40);
+    QVERIFY(line.startsWith("PASSWD "));
+    QVERIFY(line.endsWith('\n'));
+    QCOMPARE(line.mid(7, 32).toHex(), digestHex);
+}
+
+void TestProtocol::commandLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("output label request") << Protocol::outputLabelRequest(7) << QByteArray("OUTPUT-LABEL 7\n");
+    QTest::newRow("setup request") << Protocol::channelSetupRequest(QStringLiteral("a b/\u00e9"))
+                                   << QByteArray("CHANNEL-SETUP a%20b%2F%C3%A9\n");
+    QTest::newRow("empty setup request") << Protocol::channelSetupRequest(QString())
+                                         << QByteArray("CHANNEL-SETUP \n");
+    QTest::newRow("poll") << Protocol::channelRequest(QStringLiteral("rpm")) << QByteArray("CHANNEL rpm\n");
+    QTest::newRow("step") << Protocol::stepLine("TORQUE", "DOWNDOWN") << QByteArray("STEP TORQUE DOWNDOWN\n");
+    QTest::newRow("key press") << Protocol::keyPressLine(QStringLiteral("F1")) << QByteArray("KEY PRESS F1\n");
+    QTest::newRow("key press with label")
+            << Protocol::keyPressLine(QStringLiteral("F4\nHorn")) << QByteArray("KEY PRESS F4\n");
+    QTest::newRow("key release with label")
+            << Protocol::keyReleaseLine(QStringLiteral("F4\nHorn")) << QByteArray("KEY RELEASE F4\n");
+    QTest::newRow("page SETUP") << Protocol::pageLine(0) << QByteArray();
+    QTest::newRow("page OUTPUTS") << Protocol::pageLine(1) << QByteArray("TAB RUN\n");
+    QTest::newRow("page ANALYZE") << Protocol::pageLine(2) << QByteArray("TAB ANALYZE\n");
+    QTest::newRow("page RUN") << Protocol::pageLine(3) << QByteArray("TAB RUN\n");
+    QTest::newRow("page DATA") << Protocol::pageLine(4) << QByteArray();
+    QTest::newRow("page other") << Protocol::pageLine(-1) << QByteArray();
+    QTest::newRow("mode AB. OFF") << Protocol::runModeLine(0) << QByteArray("SET MODE BRAKE-OFF\n");
+    QTest::newRow("mode TORQUE") << Protocol::runModeLine(1) << QByteArray("SET MODE TORQUE-JOINED\n");
+    QTest::newRow("mode SPEED") << Protocol::runModeLine(2) << QByteArray("SET MODE SPEED\n");
+    QTest::newRow("mode ACC") << Protocol::runModeLine(3) << QByteArray("SET MODE ACC\n");
+    QTest::newRow("mode other") << Protocol::runModeLine(-1) << QByteArray("SET MODE BRAKE-OFF\n");
+}
+
+void TestProtocol::commandLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(line, expected);
+}
+
+void TestProtocol::readerTakesCompleteLines()
+{
+    ArrivingBytes device;
+    LineReader reader;
+    device.arrive("HELLO x\nPASSWD OK\r\nCHAN");
+    QCOMPARE(readAllLines(reader, device), (QList<QByteArray> { "HELLO x", "PASSWD OK\r" }));
+    device.arrive("NEL k 1");
+    QCOMPARE(readAllLines(reader, device), QList<QByteArray>());
+    device.arrive(".5\n\n");
+    QCOMPARE(readAllLines(reader, device), (QList<QByteArray> { "CHANNEL k 1.5", "" }));
+}
+
+void TestProtocol::readerDropsOverlongLines_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arrivals");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("exactly the bound") << QList<QByteArray> { "12345678\nok\n" }
+                                       << QList<QByteArray> { "12345678", "ok" } << 0;
+    QTest::newRow("one byte over, complete")
+            << QList<QByteArray> { "123456789\nok\n" } << QList<QByteArray> { "ok" } << 1;
+    QTest::newRow("over, line feed arrives later")
+            << QList<QByteArray> { "1234567890", "abcdef", "gh\nok\n" } << QList<QByteArray> { "ok" } << 1;
+    QTest::newRow("two over-long lines")
+            << QList<QByteArray> { "1234567890123\n", "abcdefghijkl\nok\n" }
+            << QList<QByteArray> { "ok" } << 2;
+}
+
+void TestProtocol::readerDropsOverlongLines()
+{
+    QFETCH(QList<QByteArray>, arrivals);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(int, messages);
+    MessageCapture capture;
+    ArrivingBytes device;
+    LineReader reader(8);
+    QList<QByteArray> read;
+    for (const QByteArray &bytes : arrivals) {
+        device.arrive(bytes);
+        read += readAllLines(reader, device);
+        QVERIFY(device.bytesAvailable() <= 8 + 1 || device.canReadLine());
+    }
+    QCOMPARE(read, lines);
+    QCOMPARE(capture.debugMessages().size(), messages);
+    for (const QString &message : capture.debugMessages())
+        QCOMPARE(message, QStringLiteral("Line longer than 8 bytes dropped"));
+}
+
+QTEST_GUILESS_MAIN(TestProtocol)
+#include "tst_protocol.moc"

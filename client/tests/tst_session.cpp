@@ -1,0 +1,450 @@
+// The session with a controller: login, status line, run controls and the reply reader, against a
+// scripted controller on a loopback address of this suite's own.
+
+#include "fakecontroller.h"
+#include "mainwindow.h"
+#include "messagecapture.h"
+#include "settingssandbox.h"
+
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+const QString controllerAddress = QStringLiteral("127.0.0.31");
+const QString silentAddress = QStringLiteral("127.0.0.32");
+const QString refusingAddress = QStringLiteral("127.0.0.33");
+
+void storeClientSettings(const QString &ip)
+{
+    QSettings settings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
+    settings.setValue("ip", ip);
+}
+
+// A password whose digest holds a line feed, found by trying.
+QString passwordWithLineFeedInDigest()
+{
+    for (int i = 0;; ++i) {
+        const QString candidate = QStringLiteral("pw%1").arg(i);
+        if (QCryptographicHash::hash(candidate.toUtf8(), QCryptographicHash::Sha256).contains('\n'))
+            return candidate;
+    }
+}
+
+// A listener that never accepts and whose accept queue is full, so a connect gets no answer.
+class SilentListener
+{
+public:
+    explicit SilentListener(const QString &address)
+    {
+        sockaddr_in where {};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(12369);
+        inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr);
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::bind(listener, reinterpret_cast<sockaddr *>(&where), sizeof where);
+        ::listen(listener, 0);
+        for (int i = 0; i < 4; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&where), sizeof where);
+            fillers.append(filler);
+        }
+        QTest::qWait(100);
+    }
+    ~SilentListener()
+    {
+        for (const int filler : fillers)
+            ::close(filler);
+        ::close(listener);
+    }
+
+private:
+    int listener = -1;
+    QList<int> fillers;
+};
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loginSendsDigestThenLabels_data();
+    void loginSendsDigestThenLabels();
+    void pageAndRunModeLines();
+    void stepLinesRepeatWhileHeld();
+    void outputLines();
+    void reader_data();
+    void reader();
+    void overlongLineIsDropped();
+    void refusedConnect();
+    void connectTimesOut();
+    void controllerClosesConnection();
+    void wrongPasswordKeepsConnection();
+    void connectWhileLoggedIn();
+    void editingFieldsDropsConnection_data();
+    void editingFieldsDropsConnection();
+
+private:
+    void startLoggedIn();
+    void startWindow(const QString &ip = controllerAddress);
+    template<typename T>
+    T *child(const QString &name) const
+    {
+        T *found = window->findChild<T *>(name);
+        if (!found)
+            qFatal("no child %s", qPrintable(name));
+        return found;
+    }
+    QString status() const { return child<QLabel>("statusLabel")->text(); }
+    bool controlsEnabled() const;
+    QTimer *pollingTimer() const { return child<QTimer>("dataPollingTimer"); }
+
+    std::unique_ptr<SettingsSandbox> sandbox;
+    std::unique_ptr<FakeController> controller;
+    std::unique_ptr<MainWindow> window;
+};
+
+void TestSession::init()
+{
+    sandbox = std::make_unique<SettingsSandbox>();
+    controller = std::make_unique<FakeController>(controllerAddress);
+    QVERIFY(controller->isListening());
+}
+
+void TestSession::cleanup()
+{
+    window.reset();
+    controller.reset();
+    sandbox.reset();
+}
+
+void TestSession::startWindow(const QString &ip)
+{
+    storeClientSettings(ip);
+    window = std::make_unique<MainWindow>();
+}
+
+void TestSession::startLoggedIn()
+{
+    startWindow();
+    QVERIFY(controller->waitForClient());
+    QVERIFY(controller->logIn());
+    QVERIFY(QTest::qWaitFor([this] { return status() == QLatin1String("Connected ADMIN"); }));
+    QVERIFY(controller->waitForText("OUTPUT-LABEL 7\n"));
+    controller->takeReceived();
+}
+
+bool TestSession::controlsEnabled() const
+{
+    auto *tabs = child<QTabWidget>("mainTabs");
+    bool pagesEnabled = true;
+    for (int page = 1; page < tabs->count(); ++page)
+        pagesEnabled = pagesEnabled && tabs->widget(page)->isEnabled();
+    return tabs->widget(0)->isEnabled() && pagesEnabled
+            && child<QPushButton>("startStopButton")->isEnabled();
+}
+
+void TestSession::loginSendsDigestThenLabels_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("typed password") << QStringLiteral("bench");
+    QTest::newRow("empty password") << QString();
+    QTest::newRow("digest holding a line feed") << passwordWithLineFeedInDigest();
+}
+
+void TestSession::loginSendsDigestThenLabels()
+{
+    QFETCH(QString, password);
+    startWindow();
+    child<QLineEdit>("passwdEdit")->setText(password);
+    // Editing the password dropped the connection; connect again as the operator would.
+    QTest::mouseClick(child<QPushButton>("connectButton"), Qt::LeftButton);
+    QVERIFY(controller->waitForClient());
+    QCOMPARE(status(), QStringLiteral("Disconnected"));
+    controller->takeReceived();
+
+    controller->send("HELLO controller\n");
+    QVERIFY(controller->waitForBytes(40));
+    QTest::qWait(50);
+    QByteArray expected = "PASSWD "
+            + QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256) + "\n";
+    QCOMPARE(controller->takeReceived(), expected);
+    QCOMPARE(status(), QStringLiteral("Connected"));
+    QCOMPARE(child<QLabel>("statusLabel")->styleSheet(), QStringLiteral("background-color: #4dff4d;"));
+    QVERIFY(!controlsEnabled());
+
+    controller->send("PASSWD OK\n");
+    QVERIFY(controller->waitForText("OUTPUT-LABEL 7\n"));
+    QTest::qWait(250);
+    QCOMPARE(controller->received(),
+             QByteArray("OUTPUT-LABEL 0\nOUTPUT-LABEL 1\nOUTPUT-LABEL 2\nOUTPUT-LABEL 3\n"
+                        "OUTPUT-LABEL 4\nOUTPUT-LABEL 5\nOUTPUT-LABEL 6\nOUTPUT-LABEL 7\n"));
+    QCOMPARE(status(), QStringLiteral("Connected ADMIN"));
+    QCOMPARE(child<QLabel>("statusLabel")->styleSheet(), QStringLiteral("background-color: #4dff4d;"));
+    QVERIFY(controlsEnabled());
+    QVERIFY(pollingTimer()->isActive());
+    QCOMPARE(pollingTimer()->interval(), 100);
+}
+
+void TestSession::pageAndRunModeLines()
+{
+    startLoggedIn();
+    auto *tabs = child<QTabWidget>("mainTabs");
+    for (const int page : { 1, 3, 2, 4, 0, 3 })
+        tabs->setCurrentIndex(page);
+    auto *runTabs = child<QTabWidget>("runTabs");
+    for (const int mode : { 1, 2, 3, 0 })
+        runTabs->setCurrentIndex(mode);
+    QVERIFY(controller->waitForText("SET MODE BRAKE-OFF\n"));
+    QCOMPARE(controller->takeReceived(),
+             QByteArray("TAB RUN\nTAB RUN\nTAB ANALYZE\nTAB RUN\n"
+                        "SET MODE TORQUE-JOINED\nSET MODE SPEED\nSET MODE ACC\nSET MODE BRAKE-OFF\n"));
+
+    // With the socket closed, neither sends anything (and nothing is queued).
+    window->findChild<QLineEdit *>("ipAddrEdit")->setText(QStringLiteral("x"));
+    tabs->setCurrentIndex(1);
+    runTabs->setCurrentIndex(2);
+    QTest::qWait(100);
+    QCOMPARE(controller->received(), QByteArray());
+}
+
+void TestSession::stepLinesRepeatWhileHeld()
+{
+    startLoggedIn();
+    child<QTabWidget>("mainTabs")->setCurrentIndex(3);
+    auto *runTabs = child<QTabWidget>("runTabs");
+    runTabs->setCurrentIndex(2);
+    QVERIFY(controller->waitForText("SET MODE SPEED\n"));
+    controller->takeReceived();
+
+    const QList<QPushButton *> buttons = runTabs->widget(2)->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 4);
+    const QList<QByteArray> directions { "UPUP", "UP", "DOWN", "DOWNDOWN" };
+    QByteArray expected;
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(buttons[i], Qt::LeftButton);
+        expected += "STEP SPEED " + directions[i] + "\n";
+    }
+    QVERIFY(controller->waitForBytes(expected.size()));
+    QCOMPARE(controller->takeReceived(), expected);
+
+    // Held: the line repeats until the button is let go, and once more on release.
+    QTest::mousePress(buttons[3], Qt::LeftButton);
+    QVERIFY(controller->waitForText("STEP SPEED DOWNDOWN\nSTEP SPEED DOWNDOWN\n", 3000));
+    QTest::mouseRelease(buttons[3], Qt::LeftButton);
+    QTest::qWait(200);
+    const QByteArray held = controller->takeReceived();
+    QVERIFY(held.count("STEP SPEED DOWNDOWN\n") >= 3);
+    QCOMPARE(held.size(), held.count("STEP SPEED DOWNDOWN\n") * qsizetype(sizeof "STEP SPEED DOWNDOWN\n" - 1));
+}
+
+void TestSession::outputLines()
+{
+    startLoggedIn();
+    child<QTabWidget>("mainTabs")->setCurrentIndex(1);
+    QVERIFY(controller->waitForText("TAB RUN\n"));
+    controller->takeReceived();
+
+    auto *f1 = child<QPushButton>("outputButton1");
+    auto *f4 = child<QPushButton>("outputButton4");
+    controller->send("OUTPUT-LABEL 3 Horn\n");
+    QVERIFY(QTest::qWaitFor([f4] { return f4->text() == QLatin1String("F4\nHorn"); }));
+    QCOMPARE(f4->styleSheet(), QStringLiteral("font-size: 12pt"));
+    controller->send("OUTPUT-LABEL 3 Fan%20one\n");
+    QVERIFY(QTest::qWaitFor([f4] { return f4->text() == QLatin1String("F4\nFan one"); }));
+
+    QTest::mousePress(f1, Qt::LeftButton);
+    QTest::mouseRelease(f1, Qt::LeftButton);
+    QTest::mousePress(f4, Qt::LeftButton);
+    QTest::mouseRelease(f4, Qt::LeftButton);
+    const QByteArray expected = "KEY PRESS F1\nKEY RELEASE F1\nKEY PRESS F4\nKEY RELEASE F4\n";
+    QVERIFY(controller->waitForBytes(expected.size()));
+    QTest::qWait(50);
+    QCOMPARE(controller->takeReceived(), expected);
+
+    QTest::mouseClick(child<QPushButton>("analyzeButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("startStopButton"), Qt::LeftButton);
+    QVERIFY(controller->waitForText("START-STOP\n"));
+    QCOMPARE(controller->takeReceived(), QByteArray("ANALYZE\nSTART-STOP\n"));
+}
+
+void TestSession::reader_data()
+{
+    QTest::addColumn<QList<QByteArray>>("segments");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("caption4");
+    const QString f4 = QStringLiteral("F4");
+    using Segments = QList<QByteArray>;
+    QTest::newRow("bare HELLO") << Segments { "HELLO\n" } << "Disconnected" << QStringList() << f4;
+    QTest::newRow("HELLO with an empty word") << Segments { "HELLO \n" } << "Connected" << QStringList() << f4;
+    QTest::newRow("bare PASSWD") << Segments { "HELLO x\nPASSWD\n" } << "Connected" << QStringList() << f4;
+    QTest::newRow("PASSWD OK with CR is a refusal")
+            << Segments { "HELLO x\nPASSWD OK\r\n" } << "Connected WRONG PASSWORD" << QStringList() << f4;
+    QTest::newRow("PASSWD with two spaces is a refusal")
+            << Segments { "HELLO x\nPASSWD  OK\n" } << "Connected WRONG PASSWORD" << QStringList() << f4;
+    QTest::newRow("PASSWD OK with extra words")
+            << Segments { "HELLO x\nPASSWD OK and more\n" } << "Connected ADMIN" << QStringList() << f4;
+    QTest::newRow("unknown and lower-case names")
+            << Segments { "hello x\nGREETINGS x\nHELLOx y\n" } << "Disconnected" << QStringList() << f4;
+    QTest::newRow("short lines")
+            << Segments { "LIST-CHANNELS\nCHANNEL-SETUP k\nCHANNEL k\nOUTPUT-LABEL 3\n" } << "Disconnected"
+            << QStringList { "Invalid LIST-CHANNELS response", "Invalid CHANNEL-SETUP response",
+                             "Invalid CHANNEL response", "Invalid OUTPUT-LABEL response" }
+            << f4;
+    QTest::newRow("decimal comma") << Segments { "CHANNEL a%20b 1,5\n" } << "Disconnected"
+                                   << QStringList { "Error parsing value for channel \"a b\"" } << f4;
+    QTest::newRow("two spaces before the value") << Segments { "CHANNEL  k\n" } << "Disconnected"
+                                                 << QStringList { "Error parsing value for channel \"\"" } << f4;
+    QTest::newRow("reply split over segments")
+            << Segments { "HEL", "LO x", "\n" } << "Connected" << QStringList() << f4;
+    QTest::newRow("label in the same segment as the greeting")
+            << Segments { "HELLO x\nOUTPUT-LABEL 3 Horn\n" } << "Connected" << QStringList() << "F4\nHorn";
+    QTest::newRow("bad indices and empty label")
+            << Segments { "OUTPUT-LABEL 8 A\nOUTPUT-LABEL -1 B\nOUTPUT-LABEL x C\nOUTPUT-LABEL 3 \n" }
+            << "Disconnected" << QStringList() << f4;
+    QTest::newRow("label keeps its CR") << Segments { "OUTPUT-LABEL 3 Horn\r\n" } << "Disconnected"
+                                        << QStringList() << "F4\nHorn\r";
+}
+
+void TestSession::reader()
+{
+    QFETCH(QList<QByteArray>, segments);
+    QFETCH(QString, status);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, caption4);
+    startWindow();
+    QVERIFY(controller->waitForClient());
+    MessageCapture capture;
+    for (const QByteArray &segment : segments) {
+        controller->send(segment);
+        QTest::qWait(30);
+    }
+    controller->send("OUTPUT-LABEL 7 end\n");
+    auto *f8 = child<QPushButton>("outputButton8");
+    QVERIFY(QTest::qWaitFor([f8] { return f8->text() == QLatin1String("F8\nend"); }));
+
+    QCOMPARE(this->status(), status);
+    QCOMPARE(capture.debugMessages(), messages);
+    QCOMPARE(child<QPushButton>("outputButton4")->text(), caption4);
+    QVERIFY(controller->hasClient());
+}
+
+void TestSession::overlongLineIsDropped()
+{
+    startWindow();
+    QVERIFY(controller->waitForClient());
+    MessageCapture capture;
+    const QByteArray junk(16 * 1024 * 1024 + 1, 'x');
+    controller->send(junk);
+    controller->send("\nHELLO x\n");
+    QVERIFY(QTest::qWaitFor([this] { return status() == QLatin1String("Connected"); }, 20000));
+    QCOMPARE(capture.debugMessages(), QStringList { "Line longer than 16777216 bytes dropped" });
+    QVERIFY(controller->hasClient());
+}
+
+void TestSession::refusedConnect()
+{
+    MessageCapture capture;
+    startWindow(refusingAddress);
+    QCOMPARE(status(), QStringLiteral("Disconnected (ERROR)"));
+    QCOMPARE(child<QLabel>("statusLabel")->styleSheet(), QStringLiteral("background-color: #ff4d4d;"));
+    QCOMPARE(capture.debugMessages(),
+             (QStringList { "Socket error \"Connection refused\"",
+                            "connection error QHostAddress(\"127.0.0.33\") \"Connection refused\"" }));
+    QVERIFY(!controlsEnabled());
+}
+
+void TestSession::connectTimesOut()
+{
+    SilentListener silent(silentAddress);
+    MessageCapture capture;
+    startWindow(silentAddress);
+    QCOMPARE(status(), QStringLiteral("Disconnected"));
+    QCOMPARE(capture.debugMessages(),
+             QStringList { "connection error QHostAddress(\"127.0.0.32\") \"Socket operation timed out\"" });
+}
+
+void TestSession::controllerClosesConnection()
+{
+    startLoggedIn();
+    QVERIFY(pollingTimer()->isActive());
+    MessageCapture capture;
+    controller->closeClient();
+    QVERIFY(QTest::qWaitFor([this] { return status() == QLatin1String("Disconnected"); }));
+    QCOMPARE(capture.debugMessages(),
+             QStringList { "Socket error \"The remote host closed the connection\"" });
+    QVERIFY(!pollingTimer()->isActive());
+    QVERIFY(!controlsEnabled());
+}
+
+void TestSession::wrongPasswordKeepsConnection()
+{
+    startLoggedIn();
+    controller->send("PASSWD NO\n");
+    QVERIFY(QTest::qWaitFor([this] { return status() == QLatin1String("Connected WRONG PASSWORD"); }));
+    QVERIFY(!controlsEnabled());
+    QVERIFY(controller->hasClient());
+    QVERIFY(pollingTimer()->isActive());
+}
+
+void TestSession::connectWhileLoggedIn()
+{
+    startLoggedIn();
+    QTest::mouseClick(child<QPushButton>("connectButton"), Qt::LeftButton);
+    QCOMPARE(status(), QStringLiteral("Disconnected"));
+    QVERIFY(!controlsEnabled());
+    QVERIFY(!pollingTimer()->isActive());
+    QVERIFY(QTest::qWaitFor([this] { return controller->connectionCount() == 2; }));
+    QVERIFY(controller->waitForClient());
+    QVERIFY(controller->logIn());
+    QVERIFY(QTest::qWaitFor([this] { return status() == QLatin1String("Connected ADMIN"); }));
+}
+
+void TestSession::editingFieldsDropsConnection_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("address") << QStringLiteral("ipAddrEdit");
+    QTest::newRow("password") << QStringLiteral("passwdEdit");
+}
+
+void TestSession::editingFieldsDropsConnection()
+{
+    QFETCH(QString, field);
+    startLoggedIn();
+    auto *edit = child<QLineEdit>(field);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "9");
+    QCOMPARE(status(), QStringLiteral("Disconnected"));
+    QVERIFY(!pollingTimer()->isActive());
+    QVERIFY(controller->waitForClientGone());
+    QTest::qWait(200);
+    QCOMPARE(controller->connectionCount(), 1);
+    if (field == QLatin1String("ipAddrEdit")) {
+        QSettings settings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
+        QCOMPARE(settings.value("ip").toString(), controllerAddress + QLatin1Char('9'));
+    }
+}
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
