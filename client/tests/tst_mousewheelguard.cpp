@@ -128,7 +128,10 @@ void TestMouseWheelGuard::clickAndTabGiveFocus()
 
     page.other->setFocus();
     QTRY_VERIFY(page.other->hasFocus());
-    QTest::mouseClick(page.spin, Qt::LeftButton, {}, page.spin->rect().center());
+    // The click lands on the spin box's text field, as a user's would.
+    auto *field = page.spin->findChild<QLineEdit *>();
+    QVERIFY(field);
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
     QTRY_VERIFY(page.spin->hasFocus());
 }
 
