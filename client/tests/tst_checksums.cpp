@@ -1,7 +1,7 @@
+#include "Tools"
+
 #include <QByteArray>
 #include <QtTest>
-
-#include "Tools"
 
 namespace {
 

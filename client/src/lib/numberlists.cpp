@@ -38,8 +38,7 @@ void readPoint(QTextStream &stream, QPointF &point)
     point = QPointF(x, y);
 }
 
-template<typename Stream, typename Value>
-void readValue(Stream &stream, Value &value)
+template<typename Stream, typename Value> void readValue(Stream &stream, Value &value)
 {
     stream >> value;
 }
@@ -83,12 +82,14 @@ QDataStream &operator<<(QDataStream &stream, const QList<int> &values)
 
 QTextStream &operator>>(QTextStream &stream, QList<QPointF> &points)
 {
-    return appendUntilReadFails(stream, points, [](QTextStream &s, QPointF &p) { readPoint(s, p); });
+    return appendUntilReadFails(stream, points,
+                                [](QTextStream &s, QPointF &p) { readPoint(s, p); });
 }
 
 QDataStream &operator>>(QDataStream &stream, QList<QPointF> &points)
 {
-    return appendUntilReadFails(stream, points, [](QDataStream &s, QPointF &p) { readPoint(s, p); });
+    return appendUntilReadFails(stream, points,
+                                [](QDataStream &s, QPointF &p) { readPoint(s, p); });
 }
 
 QTextStream &operator>>(QTextStream &stream, QList<double> &values)

@@ -56,9 +56,9 @@ bool updateMinMax(double &minimum, double &maximum, double value)
 
 QColor contrastColor(const QColor &background, float threshold)
 {
-    const auto luminance = float(0.2126 * double(background.redF())
-                                 + 0.7152 * double(background.greenF())
-                                 + 0.0722 * double(background.blueF()));
+    const auto luminance
+        = float(0.2126 * double(background.redF()) + 0.7152 * double(background.greenF())
+                + 0.0722 * double(background.blueF()));
     return threshold > luminance ? QColor(Qt::white) : QColor(Qt::black);
 }
 
