@@ -14,12 +14,8 @@ bool LineReader::readLine(QIODevice &device, QByteArray &line)
             discarding = false;
         }
         if (device.canReadLine()) {
-            // readLine(n) returns at most n - 1 bytes: room for the bound and the line feed.
-            line = device.readLine(maximumLineLength + 2);
-            if (line.endsWith('\n')) {
-                line.chop(1);
+            if (readCompleteLine(device, line))
                 return true;
-            }
             startDiscarding();
             continue;
         }
@@ -28,6 +24,29 @@ bool LineReader::readLine(QIODevice &device, QByteArray &line)
             continue;
         }
         return false;
+    }
+}
+
+bool LineReader::readCompleteLine(QIODevice &device, QByteArray &line)
+{
+    // In small steps into the caller's buffer: QIODevice::readLine(maxSize) would allocate the
+    // whole bound, 16 MiB, for every line. resize(0) keeps the buffer of the previous line.
+    line.resize(0);
+    char chunk[4096];
+    for (;;) {
+        // readLine(data, n) reads at most n - 1 bytes; never more than the bound and a line feed.
+        const qint64 room
+            = qMin<qint64>(qint64(sizeof chunk) - 1, maximumLineLength + 1 - line.size());
+        const qint64 read = device.readLine(chunk, room + 1);
+        if (read <= 0)
+            return false;
+        line.append(chunk, read);
+        if (line.endsWith('\n')) {
+            line.chop(1);
+            return true;
+        }
+        if (line.size() > maximumLineLength)
+            return false;
     }
 }
 

@@ -23,6 +23,9 @@ public:
     bool readLine(QIODevice &device, QByteArray &line);
 
 private:
+    // Reads the line at the front of the device, which holds its line feed; false once the line
+    // runs past the bound, with the bytes read so far dropped.
+    bool readCompleteLine(QIODevice &device, QByteArray &line);
     void startDiscarding();
     // Drops bytes up to and including the next line feed; false when the device ran dry first.
     bool discardThroughLineFeed(QIODevice &device);
