@@ -1,13 +1,15 @@
 #include "benchmodel.h"
 
-#include <QtMath>
+#include "benchunits.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double rpm = M_PI / 30; // one RPM in rad/s
-constexpr double ambient = 293.15; // K
+using BenchUnits::rpm;
+
+constexpr double ambient = BenchUnits::zeroCelsius + 20;
 constexpr double idleSpeed = 800 * rpm;
 constexpr double maxSpeed = 6500 * rpm;
 constexpr double ratedTorque = 400; // Nm

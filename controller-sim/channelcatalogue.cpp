@@ -1,14 +1,13 @@
 #include "channelcatalogue.h"
 
+#include "benchunits.h"
 #include "linecodec.h"
 #include "outputlabels.h"
 
-#include <QtMath>
-
 namespace {
 
-constexpr double rpm = M_PI / 30; // one RPM in rad/s
-constexpr double zeroCelsius = 273.15; // K
+using BenchUnits::rpm;
+using BenchUnits::zeroCelsius;
 
 ChannelSpec spec(const QString &key, const QString &name, int quantity, const QString &unit,
                  int decimals, BenchSignal signal)

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "benchmodel.h"
+#include "benchunits.h"
 #include "channelcatalogue.h"
 #include "consolelog.h"
 #include "linecodec.h"
@@ -8,16 +9,16 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <QtMath>
 #include <algorithm>
 #include <optional>
 
 namespace {
 
+using BenchUnits::rpm;
+
 // Client lines are short; a peer that sends this much without a line feed is not a console.
 constexpr qsizetype maxPendingBytes = 64 * 1024;
 constexpr qint64 pollSummaryMilliseconds = 10000;
-constexpr double rpm = M_PI / 30; // one RPM in rad/s
 
 // Compares in time that does not depend on where the first difference is.
 bool sameDigest(const QByteArray &a, const QByteArray &b)
@@ -158,7 +159,13 @@ void Session::handleLine(const QByteArray &line)
         return;
     }
     if (!loggedIn) {
-        log(QStringLiteral("ignored before login: %1").arg(LineCodec::printable(line)));
+        const bool poll = handler == &Session::handleChannel;
+        if (!poll || !pollBeforeLoginLogged)
+            log(QStringLiteral("ignored before login: %1%2")
+                    .arg(LineCodec::printable(line),
+                         poll ? QStringLiteral(" (further polls before login not logged)")
+                              : QString()));
+        pollBeforeLoginLogged = pollBeforeLoginLogged || poll;
         return;
     }
     (this->*handler)(line, words);

@@ -70,6 +70,7 @@ private:
     const SessionContext context;
     LineFramer framer;
     bool loggedIn = false;
+    bool pollBeforeLoginLogged = false;
     QSet<int> heldOutputs;
     QByteArray captionSecondLine; // a label line that may follow the last KEY line
 
