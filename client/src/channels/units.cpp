@@ -279,6 +279,10 @@ Units::~Units()
 
 void Units::init()
 {
+    // The table is built once per program; a second main window (tests build many) reuses it
+    // rather than adding every quantity and unit again.
+    if (!names.isEmpty())
+        return;
     unitsByQuantity.resize(QuantityCount);
     defaultUnits.resize(QuantityCount);
     names.reserve(QuantityCount);
