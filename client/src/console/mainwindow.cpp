@@ -1,7 +1,9 @@
 #include "mainwindow.h"
 
+#include "channelsetupdescriptor.h"
 #include "colourtable.h"
 #include "credentialstore.h"
+#include "units.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -27,11 +29,14 @@ constexpr int pollingIntervalMs = 100;
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     appColours.init();
+    units.init();
 
     dataPollingTimer = new QTimer(this);
     dataPollingTimer->setObjectName(QStringLiteral("dataPollingTimer"));
     dataPollingTimer->setInterval(pollingIntervalMs);
     connect(dataPollingTimer, &QTimer::timeout, this, &MainWindow::slot_dataPolling);
+
+    channelSetupDescriptor.init();
 
     resize(365, 0);
 

@@ -3,7 +3,8 @@
 #include <QColor>
 
 // The client's fixed colours: status line, picker rows and channel drawing. One global instance,
-// filled together with the application palette by init() before any widget exists.
+// filled together with the application palette by init() before any widget exists. It lives with
+// the channel display, which draws with it; the console fills it and colours its status line.
 class ColourTable
 {
 public:

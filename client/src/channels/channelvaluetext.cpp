@@ -1,0 +1,142 @@
+// Value texts of a channel setup and the range of its scale.
+
+#include "channelsetup.h"
+#include "tools.h"
+
+#include <QStringList>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QString generalNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// The value truncated toward zero, when that fits a 32-bit signed integer; nothing for NaN,
+// infinities and values beyond the range, whose conversion would be undefined.
+std::optional<qint32> truncatedKey(double value)
+{
+    const double whole = std::trunc(value);
+    if (!(whole >= -2147483648.0 && whole <= 2147483647.0))
+        return std::nullopt;
+    return qint32(whole);
+}
+
+} // namespace
+
+QString ChannelSetup::valueText(double rawValue) const
+{
+    return Tools::number(rawValue * unit->factor + unit->offset, decimals);
+}
+
+QString ChannelSetup::valueTextWithUnit(double rawValue) const
+{
+    return valueText(rawValue) + unit->symbol;
+}
+
+QString ChannelSetup::labelText(double displayValue) const
+{
+    if (std::isnan(displayValue))
+        return QStringLiteral("?");
+    if (labels.isEmpty())
+        return generalNumber(displayValue);
+
+    const std::optional<qint32> key = truncatedKey(displayValue);
+    if (unitType == Bitfield) {
+        QStringList matches;
+        if (key) {
+            for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+                if ((*key & it.key()) > 0)
+                    matches.append(
+                        QStringLiteral("%1 %2").arg(QString::number(it.key()), it.value()));
+            }
+        }
+        return matches.isEmpty() ? generalNumber(displayValue) : matches.join(QStringLiteral("; "));
+    }
+    if (unitType == Enumerated) {
+        const auto found = key ? labels.constFind(*key) : labels.cend();
+        const QString label = found != labels.cend() ? found.value() : QStringLiteral("unknown");
+        return QStringLiteral("%1 %2").arg(displayValue).arg(label);
+    }
+    return generalNumber(displayValue);
+}
+
+QString ChannelSetup::displayValueText(double displayValue) const
+{
+    if (unitType == Bitfield || unitType == Enumerated)
+        return labelText(displayValue);
+    return Tools::number(displayValue, decimals);
+}
+
+QString ChannelSetup::rawValueText(double rawValue) const
+{
+    return displayValueText(rawValue * unit->factor + unit->offset);
+}
+
+// Comparisons with a NaN are false and take the alternative branch, as the rules intend.
+QPair<double, double> ChannelSetup::displayRange(double lowestSeen, double highestSeen) const
+{
+    const double lo = rangeMin * unit->factor + unit->offset;
+    const double hi = rangeMax * unit->factor + unit->offset;
+    const bool autoLow = autorangeMin;
+    const bool autoHigh = autorangeMax;
+    const double a = lowestSeen;
+    const double b = highestSeen;
+
+    if (!autoLow && !autoHigh)
+        return { lo, hi };
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return { 0, 1 };
+
+    const double span = b - a;
+    const double mid = (a + b) * 0.5;
+    const double minSpan = minAutorangeSpan * unit->factor;
+
+    if (minSpan == 0) {
+        double width = 0.1 * std::fabs(mid);
+        if (width == 0)
+            width = 1;
+        if (!autoHigh)
+            return a < hi ? QPair<double, double>(a - 0.02 * (hi - a), hi)
+                          : QPair<double, double>(hi - width, hi);
+        if (!autoLow)
+            return lo < b ? QPair<double, double>(lo, b + 0.02 * (b - lo))
+                          : QPair<double, double>(lo, lo + width);
+        if (span == 0) {
+            double half = 0.1 * std::fabs(mid);
+            if (half == 0)
+                half = 0.5;
+            return { mid - half, mid + half };
+        }
+        const double margin = 0.02 * span;
+        double low = a - margin;
+        if (a >= 0 && low < 0)
+            low = 0;
+        return { low, b + margin };
+    }
+
+    if (!autoHigh) {
+        if (!(a < hi))
+            return { hi - minSpan, hi };
+        const double t = a - 0.02 * (hi - a);
+        return { hi - minSpan > t ? t : hi - minSpan, hi };
+    }
+    if (!autoLow) {
+        if (!(lo < b))
+            return { lo, lo + minSpan };
+        const double t = b + 0.02 * (b - lo);
+        return { lo, lo + minSpan > t ? lo + minSpan : t };
+    }
+    if (span > minSpan) {
+        const double half = (span * 1.02) * 0.5;
+        double low = mid - half;
+        if (a >= 0 && low < 0)
+            low = 0;
+        return { low, mid + half };
+    }
+    if (a >= 0 && mid - minSpan * 0.5 < 0)
+        return { 0, minSpan };
+    return { mid - minSpan * 0.5, mid + minSpan * 0.5 };
+}

@@ -1,0 +1,39 @@
+#include "simulatorprocess.h"
+
+#include <QTcpSocket>
+#include <QTest>
+
+SimulatorProcess::SimulatorProcess(const QString &program, const QString &address,
+                                   const QString &password)
+    : address(address)
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, { QStringLiteral("--listen"), address, QStringLiteral("--password"), password });
+}
+
+SimulatorProcess::~SimulatorProcess()
+{
+    process.terminate();
+    if (!process.waitForFinished(3000))
+        process.kill();
+    process.waitForFinished(3000);
+}
+
+bool SimulatorProcess::waitUntilListening(int timeoutMs)
+{
+    return QTest::qWaitFor(
+            [this] {
+                QTcpSocket probe;
+                probe.connectToHost(address, 12369);
+                const bool up = probe.waitForConnected(100);
+                probe.abort();
+                return up;
+            },
+            timeoutMs);
+}
+
+QString SimulatorProcess::log()
+{
+    logged += QString::fromUtf8(process.readAll());
+    return logged;
+}

@@ -1,0 +1,260 @@
+#include "channelsetup.h"
+
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+using Labels = QMap<int, QString>;
+
+bool near(double actual, double expected)
+{
+    return std::fabs(actual - expected) <= 1e-12 * std::max(1.0, std::fabs(expected));
+}
+
+} // namespace
+
+class ChannelValueTextTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void labelText_data();
+    void labelText();
+    void displayValueText_data();
+    void displayValueText();
+    void rawTexts();
+    void displayRange_data();
+    void displayRange();
+};
+
+void ChannelValueTextTest::initTestCase()
+{
+    units.init();
+}
+
+void ChannelValueTextTest::labelText_data()
+{
+    QTest::addColumn<int>("unitType");
+    QTest::addColumn<Labels>("labels");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    const Labels bits { { 1, "a" }, { 2, "b" }, { 4, "c" } };
+    const Labels states { { 0, "off" }, { 1, "on" } };
+
+    QTest::newRow("NaN, bitfield") << 28 << bits << notANumber << "?";
+    QTest::newRow("NaN, no labels") << 1 << Labels {} << notANumber << "?";
+    QTest::newRow("no labels, bitfield") << 28 << Labels {} << 5.0 << "5";
+    QTest::newRow("no labels, general") << 29 << Labels {} << 1234567.0 << "1.23457e+06";
+
+    QTest::newRow("bits 1 and 4") << 28 << bits << 5.0 << "1 a; 4 c";
+    QTest::newRow("truncated 6.9") << 28 << bits << 6.9 << "2 b; 4 c";
+    QTest::newRow("no bit matches") << 28 << bits << 8.0 << "8";
+    QTest::newRow("-1 has every bit") << 28 << bits << -1.0 << "1 a; 2 b; 4 c";
+    QTest::newRow("-0.5 truncates to 0") << 28 << bits << -0.5 << "-0.5";
+    QTest::newRow("beyond 32 bits") << 28 << bits << 3000000000.0 << "3e+09";
+    QTest::newRow("largest int") << 28 << bits << 2147483647.0 << "1 a; 2 b; 4 c";
+    QTest::newRow("bit infinity") << 28 << bits << infinity << "inf";
+    QTest::newRow("bit 31 never shown") << 28 << Labels { { -2147483647 - 1, "top" }, { 1, "low" } }
+                                        << -2147483647.0 - 1 << "-2.14748e+09";
+    QTest::newRow("negative key") << 28 << Labels { { -4, "neg" } } << 12.0 << "-4 neg";
+
+    QTest::newRow("enumerated 1") << 29 << states << 1.0 << "1 on";
+    QTest::newRow("enumerated 1.7") << 29 << states << 1.7 << "1.7 on";
+    QTest::newRow("enumerated -0.9") << 29 << states << -0.9 << "-0.9 off";
+    QTest::newRow("enumerated unknown") << 29 << states << 3.0 << "3 unknown";
+    QTest::newRow("enumerated infinity") << 29 << states << infinity << "inf unknown";
+    QTest::newRow("enumerated beyond 32 bits") << 29 << states << -3e9 << "-3e+09 unknown";
+    QTest::newRow("enumerated placeholder text")
+        << 29 << Labels { { 2, "%1%2" } } << 2.0 << "2 %1%2";
+
+    QTest::newRow("other quantity ignores labels") << 9 << states << 1.0 << "1";
+}
+
+void ChannelValueTextTest::labelText()
+{
+    QFETCH(int, unitType);
+    QFETCH(Labels, labels);
+    QFETCH(double, value);
+    ChannelSetup setup;
+    setup.unitType = Quantity(unitType);
+    setup.labels = labels;
+    setup.decimals = 3; // not used by label texts
+    QTEST(setup.labelText(value), "expected");
+}
+
+void ChannelValueTextTest::displayValueText_data()
+{
+    QTest::addColumn<int>("unitType");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("fixed") << 9 << 2 << 12.3456 << "12.35";
+    QTest::newRow("scientific") << 9 << -2 << 1234.5678 << "1.23e+03";
+    QTest::newRow("labels ignored") << 5 << 1 << 1.0 << "1.0";
+    QTest::newRow("NaN") << 5 << 1 << notANumber << "?";
+    QTest::newRow("enumerated uses labels") << 29 << 1 << 1.0 << "1 on";
+    QTest::newRow("bitfield uses labels") << 28 << 1 << 3.0 << "1 on";
+}
+
+void ChannelValueTextTest::displayValueText()
+{
+    QFETCH(int, unitType);
+    QFETCH(int, decimals);
+    QFETCH(double, value);
+    ChannelSetup setup;
+    setup.unitType = Quantity(unitType);
+    setup.decimals = decimals;
+    setup.labels = { { 0, "off" }, { 1, "on" } };
+    QTEST(setup.displayValueText(value), "expected");
+}
+
+void ChannelValueTextTest::rawTexts()
+{
+    ChannelSetup pressure;
+    pressure.slot_setQuantity(Pressure); // default kPa
+    pressure.decimals = 1;
+    QCOMPARE(pressure.valueText(101325), "101.3");
+    QCOMPARE(pressure.valueTextWithUnit(101325), "101.3kPa");
+    QCOMPARE(pressure.rawValueText(101325), "101.3");
+
+    ChannelSetup temperature;
+    temperature.slot_setQuantity(Temperature); // default degrees Celsius, offset -273.15
+    temperature.decimals = 2;
+    QCOMPARE(temperature.valueTextWithUnit(373.15), QString::fromUtf16(u"100.00\u00B0C"));
+    QCOMPARE(temperature.valueText(notANumber), "?");
+
+    // The raw value is converted before the labels are consulted.
+    ChannelSetup gear;
+    gear.unitType = Enumerated;
+    Unit doubled;
+    doubled.factor = 2;
+    doubled.offset = 1;
+    gear.unit = &doubled;
+    gear.labels = { { 5, "five" } };
+    QCOMPARE(gear.rawValueText(2), "5 five");
+}
+
+void ChannelValueTextTest::displayRange_data()
+{
+    QTest::addColumn<bool>("autoMin");
+    QTest::addColumn<bool>("autoMax");
+    QTest::addColumn<double>("rangeMin");
+    QTest::addColumn<double>("rangeMax");
+    QTest::addColumn<double>("minSpan");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("lowest");
+    QTest::addColumn<double>("highest");
+    QTest::addColumn<double>("expectedLow");
+    QTest::addColumn<double>("expectedHigh");
+
+    const double nan = notANumber;
+    // Fixed range, in display units even before the first value.
+    QTest::newRow("fixed") << false << false << 0.0 << 100.0 << 0.0 << 1.8 << -459.67 << nan << nan
+                           << -459.67 << -279.67;
+    QTest::newRow("fixed ignores data")
+        << false << false << 1.0 << 2.0 << 0.0 << 1.0 << 0.0 << -50.0 << 50.0 << 1.0 << 2.0;
+    QTest::newRow("nothing seen") << true << true << 0.0 << 10.0 << 0.0 << 1.0 << 0.0 << nan << nan
+                                  << 0.0 << 1.0;
+    QTest::newRow("infinite seen")
+        << true << false << 0.0 << 10.0 << 0.0 << 1.0 << 0.0 << 1.0 << infinity << 0.0 << 1.0;
+
+    // Both ends, no minimum span.
+    QTest::newRow("both 2..3") << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 2.0 << 3.0
+                               << 1.98 << 3.02;
+    QTest::newRow("both -1..3") << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << -1.0 << 3.0
+                                << -1.08 << 3.08;
+    QTest::newRow("both floor at 0")
+        << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 0.01 << 1.0 << 0.0 << 1.0198;
+    QTest::newRow("both constant 5")
+        << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 5.0 << 5.0 << 4.5 << 5.5;
+    QTest::newRow("both constant 0")
+        << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0 << 0.0 << -0.5 << 0.5;
+    QTest::newRow("both constant -10")
+        << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << -10.0 << -10.0 << -11.0 << -9.0;
+
+    // Both ends with a minimum span.
+    QTest::newRow("span 0.5, 2..3")
+        << true << true << 0.0 << 0.0 << 0.5 << 1.0 << 0.0 << 2.0 << 3.0 << 1.99 << 3.01;
+    QTest::newRow("span larger, floor")
+        << true << true << 0.0 << 0.0 << 0.5 << 1.0 << 0.0 << 0.0 << 10.0 << 0.0 << 10.1;
+    QTest::newRow("span 5, 2..3") << true << true << 0.0 << 0.0 << 5.0 << 1.0 << 0.0 << 2.0 << 3.0
+                                  << 0.0 << 5.0;
+    QTest::newRow("span 5, 0.5..1 floored")
+        << true << true << 0.0 << 0.0 << 5.0 << 1.0 << 0.0 << 0.5 << 1.0 << 0.0 << 5.0;
+    QTest::newRow("span 5, -1..0")
+        << true << true << 0.0 << 0.0 << 5.0 << 1.0 << 0.0 << -1.0 << 0.0 << -3.0 << 2.0;
+    QTest::newRow("span NaN") << true << true << 0.0 << 0.0 << nan << 1.0 << 0.0 << -1.0 << 0.0
+                              << nan << nan;
+    QTest::newRow("span through factor")
+        << true << true << 0.0 << 0.0 << 10.0 << 1.8 << 32.0 << 10.0 << 12.0 << 2.0 << 20.0;
+
+    // Low end only.
+    QTest::newRow("low 2..3") << true << false << 0.0 << 10.0 << 0.0 << 1.0 << 0.0 << 2.0 << 3.0
+                              << 1.84 << 10.0;
+    QTest::newRow("low above Hi") << true << false << 0.0 << 10.0 << 0.0 << 1.0 << 0.0 << 12.0
+                                  << 14.0 << 8.7 << 10.0;
+    QTest::newRow("low above Hi at 0")
+        << true << false << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0 << 0.0 << -1.0 << 0.0;
+    QTest::newRow("low span 5, 2..3")
+        << true << false << 0.0 << 10.0 << 5.0 << 1.0 << 0.0 << 2.0 << 3.0 << 1.84 << 10.0;
+    QTest::newRow("low span 5, 8..9")
+        << true << false << 0.0 << 10.0 << 5.0 << 1.0 << 0.0 << 8.0 << 9.0 << 5.0 << 10.0;
+    QTest::newRow("low span 5 above Hi")
+        << true << false << 0.0 << 10.0 << 5.0 << 1.0 << 0.0 << 12.0 << 14.0 << 5.0 << 10.0;
+
+    // High end only.
+    QTest::newRow("high 2..3") << false << true << 0.0 << 10.0 << 0.0 << 1.0 << 0.0 << 2.0 << 3.0
+                               << 0.0 << 3.06;
+    QTest::newRow("high below Lo")
+        << false << true << 5.0 << 10.0 << 0.0 << 1.0 << 0.0 << 1.0 << 2.0 << 5.0 << 5.15;
+    QTest::newRow("high below Lo at 0")
+        << false << true << 0.0 << 10.0 << 0.0 << 1.0 << 0.0 << -1.0 << 0.0 << 0.0 << 0.05;
+    QTest::newRow("high span 5, 2..3")
+        << false << true << 0.0 << 10.0 << 5.0 << 1.0 << 0.0 << 2.0 << 3.0 << 0.0 << 5.0;
+    QTest::newRow("high span 5, 6..8")
+        << false << true << 0.0 << 10.0 << 5.0 << 1.0 << 0.0 << 6.0 << 8.0 << 0.0 << 8.16;
+    QTest::newRow("high span 5 below Lo")
+        << false << true << 5.0 << 10.0 << 5.0 << 1.0 << 0.0 << 1.0 << 2.0 << 5.0 << 10.0;
+}
+
+void ChannelValueTextTest::displayRange()
+{
+    QFETCH(bool, autoMin);
+    QFETCH(bool, autoMax);
+    QFETCH(double, rangeMin);
+    QFETCH(double, rangeMax);
+    QFETCH(double, minSpan);
+    QFETCH(double, factor);
+    QFETCH(double, offset);
+    QFETCH(double, lowest);
+    QFETCH(double, highest);
+    QFETCH(double, expectedLow);
+    QFETCH(double, expectedHigh);
+
+    Unit unit;
+    unit.factor = factor;
+    unit.offset = offset;
+    ChannelSetup setup;
+    setup.unit = &unit;
+    setup.autorangeMin = autoMin;
+    setup.autorangeMax = autoMax;
+    setup.rangeMin = rangeMin;
+    setup.rangeMax = rangeMax;
+    setup.minAutorangeSpan = minSpan;
+    const QPair<double, double> range = setup.displayRange(lowest, highest);
+    const auto matches = [](double actual, double expected) {
+        return std::isnan(expected) ? std::isnan(actual) : near(actual, expected);
+    };
+    QVERIFY2(matches(range.first, expectedLow), QByteArray::number(range.first, 'g', 17));
+    QVERIFY2(matches(range.second, expectedHigh), QByteArray::number(range.second, 'g', 17));
+}
+
+QTEST_GUILESS_MAIN(ChannelValueTextTest)
+#include "tst_channelvaluetext.moc"

@@ -1,0 +1,418 @@
+// The stand-in controller, driven over raw sockets the way the console drives it.
+
+#include <QCryptographicHash>
+#include <QDomDocument>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QHostAddress simAddress(QStringLiteral("127.0.0.42"));
+constexpr quint16 controllerPort = 12369;
+constexpr int timeoutMs = 5000;
+const QByteArray timedOut = "<no line in time>";
+
+QByteArray digestOf(const QByteArray &password)
+{
+    return QCryptographicHash::hash(password, QCryptographicHash::Sha256);
+}
+
+QList<QByteArray> words(const QByteArray &line)
+{
+    return line.split(' ');
+}
+
+} // namespace
+
+class TestControllerSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void greets();
+    void checksPasswordDigestByCount();
+    void labelsEightOutputs();
+    void listsChannelsWithEncodedKeysAndNames();
+    void sendsSetupDocuments_data();
+    void sendsSetupDocuments();
+    void valuesFollowModeStepsAndRun();
+    void bitFieldFollowsHeldOutputs_data();
+    void bitFieldFollowsHeldOutputs();
+    void unknownRequestsGetNoReply_data();
+    void unknownRequestsGetNoReply();
+    void exitsWhenThePortIsTaken();
+
+private:
+    bool startSim(const QStringList &extraArguments = {});
+    QString simLog();
+    bool connectAndLogin(QTcpSocket &socket);
+    QByteArray nextLine(QTcpSocket &socket);
+    QByteArray channelReply(QTcpSocket &socket, const QByteArray &request);
+    double value(QTcpSocket &socket, const QString &key);
+    QList<QPair<QString, QString>> listChannels(QTcpSocket &socket);
+
+    QByteArray password;
+    std::unique_ptr<QProcess> sim;
+    QByteArray simOutput;
+};
+
+void TestControllerSim::initTestCase()
+{
+    // A password whose digest holds a line feed: a controller that frames the password line
+    // by its line feed instead of by count cuts it short.
+    for (int i = 0; password.isEmpty(); ++i) {
+        const QByteArray candidate = "bench-" + QByteArray::number(i);
+        if (digestOf(candidate).indexOf('\n') >= 0)
+            password = candidate;
+    }
+}
+
+void TestControllerSim::cleanup()
+{
+    if (sim) {
+        sim->kill();
+        sim->waitForFinished(timeoutMs);
+        sim.reset();
+    }
+    simOutput.clear();
+}
+
+bool TestControllerSim::startSim(const QStringList &extraArguments)
+{
+    sim = std::make_unique<QProcess>();
+    connect(sim.get(), &QProcess::readyReadStandardOutput, this,
+            [this] { simOutput += sim->readAllStandardOutput(); });
+    sim->start(QStringLiteral(CONTROLLER_SIM_PATH),
+               QStringList { QStringLiteral("--listen"), simAddress.toString(),
+                             QStringLiteral("--password"), QString::fromLatin1(password) }
+                   + extraArguments);
+    if (QTest::qWaitFor([this] { return simOutput.contains("listening"); }, timeoutMs))
+        return true;
+    qWarning("controller-sim did not start: %s", sim->readAllStandardError().constData());
+    return false;
+}
+
+QString TestControllerSim::simLog()
+{
+    QTest::qWait(100); // the log line of the last command may still be in the pipe
+    return QString::fromUtf8(simOutput);
+}
+
+QByteArray TestControllerSim::nextLine(QTcpSocket &socket)
+{
+    if (!QTest::qWaitFor([&socket] { return socket.canReadLine(); }, timeoutMs))
+        return timedOut;
+    return socket.readLine().chopped(1);
+}
+
+bool TestControllerSim::connectAndLogin(QTcpSocket &socket)
+{
+    socket.connectToHost(simAddress, controllerPort);
+    if (!socket.waitForConnected(timeoutMs) || !nextLine(socket).startsWith("HELLO "))
+        return false;
+    socket.write("PASSWD " + digestOf(password) + '\n');
+    return nextLine(socket) == "PASSWD OK";
+}
+
+QByteArray TestControllerSim::channelReply(QTcpSocket &socket, const QByteArray &request)
+{
+    socket.write(request + '\n');
+    return nextLine(socket);
+}
+
+double TestControllerSim::value(QTcpSocket &socket, const QString &key)
+{
+    const QByteArray encoded = key.toUtf8().toPercentEncoding();
+    const QList<QByteArray> reply = words(channelReply(socket, "CHANNEL " + encoded));
+    if (reply.size() != 3 || reply.at(0) != "CHANNEL" || reply.at(1) != encoded)
+        return qQNaN();
+    bool ok = false;
+    const double v = reply.at(2).toDouble(&ok);
+    return ok ? v : qQNaN();
+}
+
+QList<QPair<QString, QString>> TestControllerSim::listChannels(QTcpSocket &socket)
+{
+    const QList<QByteArray> reply = words(channelReply(socket, "LIST-CHANNELS"));
+    QList<QPair<QString, QString>> pairs;
+    if (reply.size() != 2 || reply.at(0) != "LIST-CHANNELS")
+        return pairs;
+    for (const QByteArray &entry : reply.at(1).split(';')) {
+        const QList<QByteArray> parts = entry.split(':');
+        if (parts.size() != 2)
+            return {}; // every entry must survive the console's strict split
+        pairs.append({ QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(0))),
+                       QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(1))) });
+    }
+    return pairs;
+}
+
+void TestControllerSim::greets()
+{
+    QVERIFY(startSim());
+    QTcpSocket socket;
+    socket.connectToHost(simAddress, controllerPort);
+    QVERIFY(socket.waitForConnected(timeoutMs));
+    const QList<QByteArray> greeting = words(nextLine(socket));
+    QCOMPARE(greeting.size(), 2);
+    QCOMPARE(greeting.at(0), QByteArray("HELLO"));
+    QVERIFY(!greeting.at(1).isEmpty());
+}
+
+void TestControllerSim::checksPasswordDigestByCount()
+{
+    QVERIFY(startSim());
+    QTcpSocket socket;
+    socket.connectToHost(simAddress, controllerPort);
+    QVERIFY(socket.waitForConnected(timeoutMs));
+    QVERIFY(nextLine(socket).startsWith("HELLO "));
+
+    // Nothing is answered before a login: the refusal is the next line.
+    socket.write("OUTPUT-LABEL 0\n");
+    socket.write("PASSWD " + digestOf("not the password") + '\n');
+    QCOMPARE(nextLine(socket), QByteArray("PASSWD WRONG"));
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+
+    // The right digest, split at its own line feed over two segments.
+    const QByteArray line = "PASSWD " + digestOf(password) + '\n';
+    QCOMPARE(line.size(), 40);
+    const qsizetype split = line.indexOf('\n') + 1;
+    QVERIFY(split < line.size());
+    socket.write(line.left(split));
+    socket.flush();
+    QTest::qWait(50);
+    socket.write(line.mid(split));
+    QCOMPARE(nextLine(socket), QByteArray("PASSWD OK"));
+
+    const QString log = simLog();
+    QVERIFY(log.contains(QLatin1String("PASSWD refused")));
+    QVERIFY(log.contains(QLatin1String("PASSWD accepted")));
+    QVERIFY2(!simOutput.contains(password), "the password reached the log");
+    QVERIFY2(!simOutput.contains(digestOf(password).toHex()), "the digest reached the log");
+}
+
+void TestControllerSim::labelsEightOutputs()
+{
+    QVERIFY(startSim());
+    QTcpSocket socket;
+    QVERIFY(connectAndLogin(socket));
+    for (int i = 0; i <= 8; ++i)
+        socket.write("OUTPUT-LABEL " + QByteArray::number(i) + '\n');
+    socket.write("OUTPUT-LABEL 0\n"); // marks the end: 8 gets no reply
+
+    QStringList labels;
+    for (int i = 0; i < 8; ++i) {
+        const QList<QByteArray> reply = words(nextLine(socket));
+        QCOMPARE(reply.size(), 3);
+        QCOMPARE(reply.at(0), QByteArray("OUTPUT-LABEL"));
+        QCOMPARE(reply.at(1), QByteArray::number(i));
+        const QString label = QString::fromUtf8(QByteArray::fromPercentEncoding(reply.at(2)));
+        QVERIFY(!label.isEmpty());
+        QCOMPARE(label.toUtf8().toPercentEncoding(), reply.at(2)); // the console's encoding
+        labels << label;
+    }
+    QVERIFY(nextLine(socket).startsWith("OUTPUT-LABEL 0 "));
+    QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+                        [](const QString &l) { return l.contains(' '); }));
+    QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QString &l) {
+        return std::any_of(l.cbegin(), l.cend(), [](QChar c) { return c.unicode() > 127; });
+    }));
+}
+
+void TestControllerSim::listsChannelsWithEncodedKeysAndNames()
+{
+    QVERIFY(startSim({ QStringLiteral("--extra-channels"), QStringLiteral("3") }));
+    QTcpSocket socket;
+    QVERIFY(connectAndLogin(socket));
+    const QList<QPair<QString, QString>> channels = listChannels(socket);
+    QCOMPARE(channels.size(), 9 + 3);
+    QCOMPARE(channels.at(9).first, QStringLiteral("bench/sensor 001"));
+    QCOMPARE(channels.last().first, QStringLiteral("bench/sensor 003"));
+
+    QString allKeys;
+    for (const auto &channel : channels) {
+        QVERIFY(!channel.first.isEmpty());
+        QVERIFY(!channel.second.isEmpty());
+        allKeys += channel.first;
+        // Every listed channel has a setup that parses into a root element.
+        const QList<QByteArray> reply = words(
+            channelReply(socket, "CHANNEL-SETUP " + channel.first.toUtf8().toPercentEncoding()));
+        QCOMPARE(reply.size(), 3);
+        QDomDocument document;
+        document.setContent(QByteArray::fromBase64(reply.at(2)));
+        QVERIFY2(!document.documentElement().isNull(), qPrintable(channel.first));
+    }
+    for (const QChar c : { QChar(' '), QChar(':'), QChar(';'), QChar('%'), QChar(0xFC) })
+        QVERIFY2(allKeys.contains(c), qPrintable(QString(c)));
+}
+
+void TestControllerSim::sendsSetupDocuments_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("unitType");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("autoranged");
+    QTest::addColumn<int>("labelCount");
+
+    QTest::newRow("speed in RPM") << "engine/speed" << 11 << "RPM" << false << 0;
+    QTest::newRow("torque") << "brake torque" << 4 << "Nm" << true << 0;
+    QTest::newRow("power") << "power:shaft" << 3 << "kW" << true << 0;
+    QTest::newRow("load") << "load%" << 10 << "%" << false << 0;
+    QTest::newRow("coolant") << "temp/Kühlmittel" << 9 << "°C" << false << 0;
+    QTest::newRow("exhaust") << "temp/exhaust;EGT" << 9 << "°C" << true << 0;
+    QTest::newRow("mode") << "bench/mode" << 29 << "Ⓔ" << false << 4;
+    QTest::newRow("outputs") << "bench/outputs" << 28 << "⑩" << false << 12;
+}
+
+void TestControllerSim::sendsSetupDocuments()
+{
+    QFETCH(QString, key);
+    QFETCH(int, unitType);
+    QFETCH(QString, unit);
+    QFETCH(bool, autoranged);
+    QFETCH(int, labelCount);
+
+    QVERIFY(startSim());
+    QTcpSocket socket;
+    QVERIFY(connectAndLogin(socket));
+    const QByteArray encoded = key.toUtf8().toPercentEncoding();
+    const QList<QByteArray> reply = words(channelReply(socket, "CHANNEL-SETUP " + encoded));
+    QCOMPARE(reply.size(), 3);
+    QCOMPARE(reply.at(0), QByteArray("CHANNEL-SETUP"));
+    QCOMPARE(reply.at(1), encoded);
+    QDomDocument document;
+    QVERIFY(document.setContent(
+        QByteArray::fromBase64(reply.at(2), QByteArray::AbortOnBase64DecodingErrors)));
+    const QDomElement setup = document.documentElement();
+
+    QCOMPARE(setup.attribute(QStringLiteral("unitType")).toInt(), unitType);
+    QCOMPARE(setup.attribute(QStringLiteral("unit")), unit);
+    QVERIFY(!setup.attribute(QStringLiteral("displayName")).isEmpty());
+    QVERIFY(setup.hasAttribute(QStringLiteral("decimals")));
+    const bool autorangeMax = setup.hasAttribute(QStringLiteral("autorange"))
+        ? setup.attribute(QStringLiteral("autorange")) == QLatin1String("1")
+        : setup.attribute(QStringLiteral("autorangeMax")) == QLatin1String("1");
+    QCOMPARE(autorangeMax, autoranged);
+
+    // A missing limit would read as 0 on the console, so all four must be there.
+    QList<double> limits;
+    for (const char *name : { "warningLow", "alarmLow", "warningHigh", "alarmHigh" }) {
+        bool ok = false;
+        limits << setup.attribute(QLatin1String(name)).toDouble(&ok);
+        QVERIFY2(ok, name);
+    }
+    QVERIFY(limits.at(1) <= limits.at(0) && limits.at(0) < limits.at(2)
+            && limits.at(2) <= limits.at(3));
+
+    QMap<int, QString> labels;
+    for (QDomElement label = setup.firstChildElement(QStringLiteral("label")); !label.isNull();
+         label = label.nextSiblingElement(QStringLiteral("label")))
+        labels.insert(label.attribute(QStringLiteral("value")).toInt(),
+                      label.attribute(QStringLiteral("text")));
+    QCOMPARE(labels.size(), labelCount);
+    if (unitType == 28) {
+        QCOMPARE(labels.firstKey(), 1);
+        QCOMPARE(labels.lastKey(), 1 << 11);
+        QVERIFY(labels.value(8).startsWith(QLatin1String("F4")));
+    }
+}
+
+void TestControllerSim::valuesFollowModeStepsAndRun()
+{
+    QVERIFY(startSim());
+    QTcpSocket socket;
+    QVERIFY(connectAndLogin(socket));
+    const QString speed = QStringLiteral("engine/speed");
+    const QString mode = QStringLiteral("bench/mode");
+    QCOMPARE(value(socket, speed), 0.0);
+    QCOMPARE(value(socket, mode), 0.0);
+
+    socket.write("SET MODE SPEED\n");
+    QCOMPARE(value(socket, mode), 2.0);
+    // 1500 RPM to start with, 1750 RPM after the large step (183.3 rad/s).
+    socket.write("STEP SPEED UPUP\nSTART-STOP\n");
+    QVERIFY(QTest::qWaitFor([&] { return value(socket, speed) > 175; }, timeoutMs));
+    QVERIFY(value(socket, speed) < 190);
+    QVERIFY(value(socket, QStringLiteral("brake torque")) > 0);
+    QVERIFY(value(socket, QStringLiteral("power:shaft")) > 0);
+
+    socket.write("START-STOP\n");
+    QVERIFY(QTest::qWaitFor([&] { return value(socket, speed) < 20; }, timeoutMs));
+
+    const QString log = simLog();
+    for (const char *text : { "SET MODE SPEED", "STEP SPEED UPUP: speed setpoint 1750 RPM",
+                              "run started", "run stopped" })
+        QVERIFY2(log.contains(QLatin1String(text)), text);
+}
+
+void TestControllerSim::bitFieldFollowsHeldOutputs_data()
+{
+    QTest::addColumn<QByteArray>("commands");
+    QTest::addColumn<int>("bits");
+
+    QTest::newRow("F4 held") << QByteArray("KEY PRESS F4\n") << 8;
+    QTest::newRow("F1 and F12 held") << QByteArray("KEY PRESS F1\nKEY PRESS F12\n") << 0x801;
+    QTest::newRow("F4 let go") << QByteArray("KEY PRESS F4\nKEY RELEASE F4\n") << 0;
+    QTest::newRow("two-line caption") << QByteArray("KEY PRESS F3\nCoolant pump\n") << 4;
+    QTest::newRow("pressed twice, released once")
+        << QByteArray("KEY PRESS F2\nKEY PRESS F2\nKEY RELEASE F2\n") << 0;
+    QTest::newRow("no such output") << QByteArray("KEY PRESS F13\nKEY PRESS 4\n") << 0;
+}
+
+void TestControllerSim::bitFieldFollowsHeldOutputs()
+{
+    QFETCH(QByteArray, commands);
+    QFETCH(int, bits);
+
+    QVERIFY(startSim());
+    QTcpSocket socket;
+    QVERIFY(connectAndLogin(socket));
+    socket.write(commands);
+    QCOMPARE(value(socket, QStringLiteral("bench/outputs")), double(bits));
+    QVERIFY(!simLog().contains(QLatin1String("unknown command")));
+}
+
+void TestControllerSim::unknownRequestsGetNoReply_data()
+{
+    QTest::addColumn<QByteArray>("request");
+
+    QTest::newRow("value of an unknown key") << QByteArray("CHANNEL no%20such");
+    QTest::newRow("setup of an unknown key") << QByteArray("CHANNEL-SETUP no%20such");
+    QTest::newRow("keys are case-sensitive") << QByteArray("CHANNEL ENGINE%2FSPEED");
+    QTest::newRow("empty key") << QByteArray("CHANNEL-SETUP ");
+    QTest::newRow("unknown command") << QByteArray("RESET");
+}
+
+void TestControllerSim::unknownRequestsGetNoReply()
+{
+    QFETCH(QByteArray, request);
+
+    QVERIFY(startSim());
+    QTcpSocket socket;
+    QVERIFY(connectAndLogin(socket));
+    socket.write(request + '\n');
+    QVERIFY(channelReply(socket, "OUTPUT-LABEL 1").startsWith("OUTPUT-LABEL 1 "));
+}
+
+void TestControllerSim::exitsWhenThePortIsTaken()
+{
+    QTcpServer occupant;
+    QVERIFY(occupant.listen(simAddress, controllerPort));
+    QProcess process;
+    process.start(QStringLiteral(CONTROLLER_SIM_PATH),
+                  { QStringLiteral("--listen"), simAddress.toString() });
+    QVERIFY(process.waitForFinished(timeoutMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(process.exitCode() != 0);
+    QVERIFY(process.readAllStandardError().contains("cannot listen"));
+}
+
+QTEST_MAIN(TestControllerSim)
+#include "tst_controllersim.moc"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "channelspec.h"
+
+#include <QHash>
+#include <QList>
+
+// The channels the simulator offers: the bench's own ones plus any number of synthetic
+// sensors for load tests. Keys and names deliberately hold spaces, ":", ";", "%" and
+// non-ASCII letters, so that every consumer has to get the percent-encoding right.
+class ChannelCatalogue
+{
+public:
+    explicit ChannelCatalogue(int extraChannels = 0);
+
+    const QList<ChannelSpec> &channels() const { return specs; }
+    const ChannelSpec *find(const QString &key) const;
+
+    // Word 2 of the "LIST-CHANNELS" reply: key:name pairs joined by ";", both percent-encoded.
+    QByteArray listWord() const;
+
+private:
+    void add(const ChannelSpec &spec);
+
+    QList<ChannelSpec> specs;
+    QHash<QString, qsizetype> indexByKey;
+};
