@@ -1,6 +1,7 @@
-// The small text parsers: percent decoding, size parsing, quoted splitting. The first byte picks
-// the parser, the rest is its input.
+// The small text parsers: percent decoding, size parsing, quoted splitting, the label text form.
+// The first byte picks the parser, the rest is its input.
 
+#include "channelsetup.h"
 #include "fuzzcheck.h"
 #include "protocol.h"
 #include "tools.h"
@@ -44,6 +45,15 @@ void quotedSplitting(const QByteArray &bytes)
         FUZZ_CHECK(!part.contains(QLatin1Char('"')));
     }
 }
+
+void labelText(const QByteArray &bytes)
+{
+    const QMap<int, QString> labels = ChannelSetup::labelsFromText(QString::fromUtf8(bytes));
+    for (auto entry = labels.cbegin(); entry != labels.cend(); ++entry)
+        FUZZ_CHECK(!entry.value().isEmpty() && !entry.value().contains(QLatin1Char('\n')));
+    // What was read survives writing and reading again.
+    FUZZ_CHECK(ChannelSetup::labelsFromText(ChannelSetup::labelsToText(labels)) == labels);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -51,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const QByteArray rest(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         percentDecoding(rest);
         break;
@@ -60,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case 2:
         quotedSplitting(rest);
+        break;
+    case 3:
+        labelText(rest);
         break;
     }
     return 0;
