@@ -105,13 +105,18 @@ void ChannelWidget::paintEvent(QPaintEvent *)
 
     if (scale.intervals >= 1) {
         const int left = g.scaleLeft();
+        QList<QLine> ticks;
         for (int y : tickRows(g.titleHeight, g.plotHeight, 5 * scale.intervals))
-            painter.drawLine(left, y, left + 5, y);
-        const int halfLabel = (g.fontHeight + 1) / 2;
+            ticks.append(QLine(left, y, left + 5, y));
+        painter.drawLines(ticks);
+        ticks.clear();
         const QList<int> majorRows = tickRows(g.titleHeight, g.plotHeight, scale.intervals);
+        for (int y : majorRows)
+            ticks.append(QLine(left, y, left + 10, y));
+        painter.drawLines(ticks);
+        const int halfLabel = (g.fontHeight + 1) / 2;
         for (int i = 0; i < majorRows.size(); ++i) {
             const int y = majorRows.at(i);
-            painter.drawLine(left, y, left + 10, y);
             painter.drawText(
                 QRect(QPoint(left + 11, y - halfLabel), QPoint(g.width, y + halfLabel)),
                 Qt::AlignVCenter, Tools::number(scale.tickValue(i), setup->decimals));
@@ -149,10 +154,9 @@ void ChannelWidget::paintEvent(QPaintEvent *)
     QFont valueFont = QApplication::font();
     if (const int pointSize = g.valueTextPointSize(); pointSize >= 1)
         valueFont.setPointSize(pointSize);
-    painter.setFont(valueFont);
-    painter.setPen(setup->color.isValid() ? setup->color : QColor(Qt::black));
-    painter.setOpacity(0.8);
-    painter.drawText(g.valueTextRect(), Qt::AlignRight | Qt::AlignVCenter, valueText);
+    valueTextLayer.draw(painter, QRect(0, -g.titleHeight, g.width, g.height), g.valueTextRect(),
+                        Qt::AlignRight | Qt::AlignVCenter, valueText, valueFont,
+                        setup->color.isValid() ? setup->color : QColor(Qt::black), 0.8);
     painter.restore();
 
     painter.drawRect(QRect(0, 0, g.width - 1, g.height - 1));

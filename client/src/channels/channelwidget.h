@@ -1,5 +1,7 @@
 #pragma once
 
+#include "valuetextlayer.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -39,4 +41,5 @@ private:
     ChannelSetup *setup = nullptr;
     double maxSeen;
     double minSeen;
+    ValueTextLayer valueTextLayer;
 };
