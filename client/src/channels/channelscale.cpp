@@ -85,7 +85,8 @@ ChannelScale ChannelScale::fromRange(double low, double high)
     scale.high = float(high);
     Tools::snapRange(scale.low, scale.high, scale.step);
     scale.span = scale.high - scale.low;
-    const float intervals = std::round(scale.span / scale.step);
+    // A step of 0 (span not positive and finite) gives no intervals rather than a division by 0.
+    const float intervals = scale.step > 0 ? std::round(scale.span / scale.step) : 0;
     if (scale.hasRows() && intervals >= 1 && intervals <= maxIntervals)
         scale.intervals = int(intervals);
     return scale;
