@@ -1,0 +1,203 @@
+#include "selectiondialog.h"
+
+#include "channelsetup.h"
+#include "colourtable.h"
+
+#include <QDialogButtonBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+SelectionDialog::SelectionDialog(QWidget *parent, const QString &title) : QDialog(parent)
+{
+    proxyModel = new QSortFilterProxyModel(this);
+    setSizeGripEnabled(true);
+    setWindowTitle(title);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *filterRow = new QHBoxLayout();
+    filterEdit = new QLineEdit(this);
+    filterEdit->setObjectName(QStringLiteral("filterEdit"));
+    // Typing anywhere in the dialog goes to the filter; the filter steers the table.
+    setFocusProxy(filterEdit);
+    filterEdit->installEventFilter(this);
+    filterEdit->setPlaceholderText(tr("Filter"));
+    filterRow->addWidget(filterEdit);
+
+    layout->addLayout(filterRow);
+    tableView = new QTableView(this);
+    tableView->setObjectName(QStringLiteral("tableView"));
+    layout->addWidget(tableView);
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    layout->addWidget(buttonBox);
+
+    model = new QStandardItemModel(0, 2, this);
+    proxyModel->setSourceModel(model);
+    proxyModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    proxyModel->setFilterKeyColumn(-1);
+
+    tableView->setModel(proxyModel);
+    tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableView->verticalHeader()->hide();
+    tableView->horizontalHeader()->hide();
+    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tableView->horizontalHeader()->setStretchLastSection(true);
+    tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &SelectionDialog::reject);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &SelectionDialog::slot_acceptDialog);
+    connect(tableView, &QTableView::activated, this, &SelectionDialog::slot_activated);
+    connect(filterEdit, &QLineEdit::textChanged, this, &SelectionDialog::slot_setFilter);
+
+    resize(800, 600);
+    filterEdit->setFocus(Qt::OtherFocusReason);
+}
+
+SelectionDialog::~SelectionDialog() = default;
+
+void SelectionDialog::setKeyNamePairs(const QList<QPair<QString, QString>> &pairs)
+{
+    keyNamePairs = pairs;
+    for (const auto &pair : pairs)
+        appendRow(pair.first, pair.second);
+}
+
+void SelectionDialog::setSetups(const QList<ChannelSetup *> &setups)
+{
+    this->setups = setups;
+    for (const ChannelSetup *setup : setups)
+        appendRow(setup->key, setup->displayName);
+}
+
+void SelectionDialog::setEntries(const QList<ChannelEntry *> &entries)
+{
+    allEntries = entries;
+    slot_updateUnavailableChannelsVisibility(false);
+    raise();
+}
+
+QString SelectionDialog::selectedKey() const
+{
+    const qsizetype row = selectedSourceRow();
+    return row >= 0 && row < keyNamePairs.size() ? keyNamePairs.at(row).first : QString();
+}
+
+ChannelSetup *SelectionDialog::selectedSetup() const
+{
+    const qsizetype row = selectedSourceRow();
+    return row >= 0 && row < setups.size() ? setups.at(row) : nullptr;
+}
+
+ChannelEntry *SelectionDialog::selectedEntry() const
+{
+    const qsizetype row = selectedSourceRow();
+    return row >= 0 && row < visibleEntries.size() ? visibleEntries.at(row) : nullptr;
+}
+
+bool SelectionDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == filterEdit && event->type() == QEvent::KeyPress) {
+        int step = 0;
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Up:
+            step = -1;
+            break;
+        case Qt::Key_Down:
+            step = 1;
+            break;
+        case Qt::Key_PageUp:
+            step = -5;
+            break;
+        case Qt::Key_PageDown:
+            step = 5;
+            break;
+        default:
+            return QDialog::eventFilter(watched, event);
+        }
+        const QModelIndex current = tableView->currentIndex();
+        const int lastRow = proxyModel->rowCount(current.parent()) - 1;
+        const int row = std::min(std::max(current.row() + step, 0), lastRow);
+        const QModelIndex next = proxyModel->index(row, current.column(), current.parent());
+        if (next.isValid())
+            tableView->setCurrentIndex(next);
+        return true;
+    }
+    if (watched == filterEdit && event->type() == QEvent::FocusIn) {
+        // Coming back to the filter means a new search, unless the click placed the cursor.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
+            filterEdit->selectAll();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SelectionDialog::slot_acceptDialog()
+{
+    selectedIndex = tableView->currentIndex();
+    if (selectedIndex.isValid())
+        accept();
+    else
+        reject();
+}
+
+void SelectionDialog::slot_setFilter(QString pattern)
+{
+    // Every space-separated word becomes a look-ahead, so the words match in any order. The text
+    // is taken as an expression on purpose: its special characters keep their meaning.
+    QString expression = QStringLiteral("(?=.*") + pattern + QStringLiteral(")");
+    expression.replace(QStringLiteral(" "), QStringLiteral(")(?=.*"));
+    const QRegularExpression filter(expression, QRegularExpression::CaseInsensitiveOption);
+    if (filter.isValid()) {
+        proxyModel->setFilterRegularExpression(filter);
+        proxyModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
+        if (proxyModel->rowCount() > 0 && !tableView->currentIndex().isValid())
+            tableView->setCurrentIndex(proxyModel->index(0, 0));
+    } else {
+        // A half-typed expression hides the rows until it is complete.
+        proxyModel->setFilterRegularExpression(QString(42, QLatin1Char('x')));
+    }
+}
+
+void SelectionDialog::slot_activated(QModelIndex index)
+{
+    selectedIndex = index;
+    accept();
+}
+
+void SelectionDialog::slot_updateUnavailableChannelsVisibility(bool hideUnavailable)
+{
+    visibleEntries.clear();
+    model->removeRows(0, model->rowCount());
+    const QBrush unavailableBrush(appColours.unavailableRowColour, Qt::SolidPattern);
+    for (ChannelEntry *entry : std::as_const(allEntries)) {
+        if (hideUnavailable && !entry->available)
+            continue;
+        visibleEntries.append(entry);
+        auto *keyItem = new QStandardItem(entry->setup->key);
+        auto *nameItem = new QStandardItem(entry->setup->displayName);
+        if (!entry->available) {
+            keyItem->setBackground(unavailableBrush);
+            nameItem->setBackground(unavailableBrush);
+        }
+        model->appendRow({ keyItem, nameItem });
+    }
+}
+
+qsizetype SelectionDialog::selectedSourceRow() const
+{
+    return proxyModel->mapToSource(selectedIndex).row();
+}
+
+void SelectionDialog::appendRow(const QString &key, const QString &name)
+{
+    model->appendRow({ new QStandardItem(key), new QStandardItem(name) });
+}

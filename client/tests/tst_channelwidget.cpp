@@ -1,0 +1,665 @@
+// The channel widget: its history, menu and ownership, and its drawing checked on pixels at the
+// rows that the geometry gives for the widget's font.
+
+#include "channelscale.h"
+#include "channelsetup.h"
+#include "channelwidget.h"
+#include "colourtable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+const QColor background(239, 239, 239);
+const QColor barGrey(190, 190, 190);
+
+// A band as the strip rule paints it: a high band above the limit's row, a low band as tall as
+// the strip from the limit's row. Rows are given in quarters of the strip height.
+struct Band
+{
+    bool high;
+    int quarter;
+    QColor colour;
+};
+using Bands = QList<Band>;
+
+QFont testFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    return font;
+}
+
+// A setup with a fixed display range in the fallback unit (factor 1, offset 0).
+ChannelSetup *fixedRangeSetup(double low, double high)
+{
+    auto *setup = new ChannelSetup;
+    setup->key = QStringLiteral("k");
+    setup->autorangeMin = false;
+    setup->autorangeMax = false;
+    setup->rangeMin = low;
+    setup->rangeMax = high;
+    return setup;
+}
+
+// Owns a widget of the test font and size and renders it.
+struct Fixture
+{
+    explicit Fixture(ChannelSetup *setup, const QSize &size = QSize(400, 151))
+        : widget(std::make_unique<ChannelWidget>(setup, nullptr))
+    {
+        widget->setFont(testFont());
+        widget->resize(size);
+        geometry = ChannelGeometry::forSize(size, widget->fontMetrics().height());
+    }
+
+    void feed(const QList<double> &values)
+    {
+        for (double value : values)
+            widget->setValue(value);
+    }
+
+    QImage render() const { return widget->grab().toImage(); }
+
+    std::unique_ptr<ChannelWidget> widget;
+    ChannelGeometry geometry;
+};
+
+bool isDark(const QImage &image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 160;
+}
+
+bool anyDark(const QImage &image, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (isDark(image, x, y))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Rows of a column whose pixels are dark, within [top, bottom].
+QList<int> darkRows(const QImage &image, int x, int top, int bottom)
+{
+    QList<int> rows;
+    for (int y = top; y <= bottom; ++y) {
+        if (isDark(image, x, y))
+            rows.append(y);
+    }
+    return rows;
+}
+
+// A one-pixel line at an integer row shades the row above it and its own.
+QList<int> lineRows(const QList<int> &tickRows)
+{
+    QList<int> rows;
+    for (int y : tickRows) {
+        for (int row : { y - 1, y }) {
+            if (!rows.contains(row))
+                rows.append(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Bands)
+
+class ChannelWidgetTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void geometry_data();
+    void geometry();
+    void minimumSizeHint();
+    void scale_data();
+    void scale();
+    void tickRowsDrawn_data();
+    void tickRowsDrawn();
+
+    void history();
+    void valuesThatAreNotFinite();
+    void menuActions();
+    void leftClickDoesNothing();
+    void ownsItsSetup();
+
+    void valueBar_data();
+    void valueBar();
+    void bands_data();
+    void bands();
+    void zeroSpanDrawsNoRows();
+    void curveLeavesOnTheSideOfTheValue_data();
+    void curveLeavesOnTheSideOfTheValue();
+    void curveSkipsValuesThatAreNotFinite();
+    void convertedUnit();
+    void narrowPlotHasNoCurve();
+    void valueText();
+};
+
+void ChannelWidgetTest::initTestCase()
+{
+    units.init();
+    appColours.init();
+}
+
+void ChannelWidgetTest::geometry_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("fontHeight");
+    QTest::addColumn<QRect>("scale");
+    QTest::addColumn<QRect>("band");
+    QTest::addColumn<QRect>("plot");
+    QTest::addColumn<int>("pointSize");
+
+    QTest::newRow("f 16") << QSize(400, 151) << 16 << QRect(QPoint(334, 22), QPoint(399, 142))
+                          << QRect(QPoint(326, 22), QPoint(333, 142))
+                          << QRect(QPoint(0, 22), QPoint(325, 142)) << 84;
+    // m = 7, T = 14 + 2 * 2 = 18; the width limits the text size here (0.3 * 95 = 28.5).
+    QTest::newRow("f 14, narrow") << QSize(156, 200) << 14
+                                  << QRect(QPoint(102, 18), QPoint(155, 192))
+                                  << QRect(QPoint(95, 18), QPoint(101, 192))
+                                  << QRect(QPoint(0, 18), QPoint(94, 192)) << 28;
+    QTest::newRow("too small for text")
+        << QSize(60, 40) << 16 << QRect(QPoint(-6, 22), QPoint(59, 31))
+        << QRect(QPoint(-14, 22), QPoint(-7, 31)) << QRect(QPoint(0, 22), QPoint(-15, 31)) << 0;
+}
+
+void ChannelWidgetTest::geometry()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, fontHeight);
+    const ChannelGeometry g = ChannelGeometry::forSize(size, fontHeight);
+    QTEST(g.scaleRect(), "scale");
+    QTEST(g.bandRect(), "band");
+    QTEST(g.plotRect(), "plot");
+    QCOMPARE(g.plotWidth, g.plotRect().width());
+    QCOMPARE(g.plotHeight, g.scaleRect().height());
+    QTEST(g.valueTextPointSize(), "pointSize");
+}
+
+void ChannelWidgetTest::minimumSizeHint()
+{
+    Fixture fixture(fixedRangeSetup(0, 1));
+    QCOMPARE(fixture.widget->minimumSizeHint(), QSize(10, 6 * fixture.geometry.fontHeight));
+}
+
+void ChannelWidgetTest::scale_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<float>("lowF");
+    QTest::addColumn<float>("highF");
+    QTest::addColumn<float>("step");
+    QTest::addColumn<int>("intervals");
+    QTest::addColumn<bool>("hasRows");
+
+    QTest::newRow("nothing seen") << 0.0 << 1.0 << 0.0f << 1.0f << 0.25f << 4 << true;
+    QTest::newRow("autorange 2 to 3") << 1.98 << 3.02 << 1.75f << 3.25f << 0.25f << 6 << true;
+    QTest::newRow("across zero") << -2.0 << 2.0 << -2.0f << 2.0f << 1.0f << 4 << true;
+    QTest::newRow("single-precision quotient just below 6")
+        << -4.9 << -4.5 << -5.0f << -4.4f << 0.1f << 6 << true;
+    QTest::newRow("autorange -1 to 3, snapped")
+        << -1.08 << 3.08 << -2.0f << 4.0f << 1.0f << 6 << true;
+    QTest::newRow("equal in single precision")
+        << 100000000.0 << 100000001.0 << 100000000.0f << 100000000.0f << 0.25f << 0 << false;
+    QTest::newRow("infinite") << 0.0 << infinity << 0.0f << float(infinity) << 0.0f << 0 << false;
+    // One float apart at 1, but a step that is a thousandth of that: rows exist, ticks do not.
+    QTest::newRow("step below the float spacing")
+        << 1.0000000595 << 1.0000000597 << 1.0f << std::nextafter(1.0f, 2.0f) << 5e-11f << 0
+        << true;
+}
+
+void ChannelWidgetTest::scale()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    const ChannelScale scale = ChannelScale::fromRange(low, high);
+    QTEST(scale.low, "lowF");
+    QTEST(scale.high, "highF");
+    QFETCH(float, step);
+    if (step != 0)
+        QVERIFY(std::fabs(scale.step - step) <= 1e-6f * step);
+    else
+        QCOMPARE(scale.step, 0.0f);
+    QTEST(scale.intervals, "intervals");
+    QTEST(scale.hasRows(), "hasRows");
+    if (scale.intervals > 0) {
+        QCOMPARE(scale.tickValue(0), double(scale.high));
+        QCOMPARE(scale.tickValue(scale.intervals), double(scale.low));
+    }
+}
+
+void ChannelWidgetTest::tickRowsDrawn_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<int>("intervals");
+
+    QTest::newRow("new widget: 0 to 1 by 0.25") << QList<double> {} << 4;
+    QTest::newRow("2 and 3 seen: 1.75 to 3.25 by 0.25") << QList<double> { 2, 3 } << 6;
+}
+
+// Major ticks alone reach 7 columns into the scale, minor ticks reach 5 (a square cap adds half
+// a pixel to each end).
+void ChannelWidgetTest::tickRowsDrawn()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(int, intervals);
+    auto *setup = new ChannelSetup;
+    Fixture fixture(setup);
+    fixture.feed(values);
+    const ChannelGeometry &g = fixture.geometry;
+    const QImage image = fixture.render();
+
+    const int top = g.titleHeight - 1;
+    const int bottom = g.bottomRow() + 1;
+    const QList<int> major = tickRows(g.titleHeight, g.plotHeight, intervals);
+    QCOMPARE(major.first(), g.titleHeight);
+    QCOMPARE(major.last(), g.titleHeight + g.plotHeight);
+    QCOMPARE(darkRows(image, g.scaleLeft() + 7, top, bottom), lineRows(major));
+
+    QList<int> all = lineRows(tickRows(g.titleHeight, g.plotHeight, 5 * intervals));
+    QCOMPARE(darkRows(image, g.scaleLeft() + 2, top, bottom), all);
+}
+
+void ChannelWidgetTest::history()
+{
+    ChannelWidget widget(new ChannelSetup, nullptr);
+    QVERIFY(std::isnan(widget.lowestSeen()));
+    QVERIFY(std::isnan(widget.highestSeen()));
+    widget.setValue(-1e6);
+    widget.setValue(1e6);
+    for (int i = 2; i < 2500; ++i)
+        widget.setValue(i % 100);
+    QCOMPARE(widget.historyValues().size(), 2500);
+
+    widget.setValue(7);
+    QCOMPARE(widget.historyValues().size(), 2001);
+    QCOMPARE(widget.historyValues().first(), 0.0); // value 500
+    QCOMPARE(widget.historyValues().at(1), 1.0);
+    QCOMPARE(widget.historyValues().last(), 7.0);
+    // The extremes are gone from the history, but not from what was seen.
+    QCOMPARE(widget.lowestSeen(), -1e6);
+    QCOMPARE(widget.highestSeen(), 1e6);
+}
+
+void ChannelWidgetTest::valuesThatAreNotFinite()
+{
+    ChannelWidget widget(new ChannelSetup, nullptr);
+    widget.setValue(notANumber);
+    widget.setValue(infinity);
+    QVERIFY(std::isnan(widget.lowestSeen()));
+    QVERIFY(std::isnan(widget.highestSeen()));
+    for (double value : { 1.0, notANumber, 3.0, -infinity, infinity })
+        widget.setValue(value);
+    QCOMPARE(widget.historyValues().size(), 7);
+    QVERIFY(std::isnan(widget.historyValues().at(3)));
+    QCOMPARE(widget.historyValues().last(), infinity);
+    QCOMPARE(widget.lowestSeen(), 1.0);
+    QCOMPARE(widget.highestSeen(), 3.0);
+}
+
+void ChannelWidgetTest::menuActions()
+{
+    ChannelWidget widget(new ChannelSetup, nullptr);
+    QCOMPARE(widget.contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(widget.styleSheet(), QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
+    const QList<QAction *> actions = widget.actions();
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.at(0)->text(), QStringLiteral("Remove"));
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("▲ Move UP"));
+    QCOMPARE(actions.at(2)->text(), QStringLiteral("▼ Move DOWN"));
+
+    QSignalSpy removeSpy(&widget, &ChannelWidget::signal_removeRequest);
+    QSignalSpy moveSpy(&widget, &ChannelWidget::signal_moveUpDown);
+    actions.at(0)->trigger();
+    QCOMPARE(removeSpy.count(), 1);
+    QCOMPARE(moveSpy.count(), 0);
+    actions.at(1)->trigger();
+    actions.at(2)->trigger();
+    QCOMPARE(removeSpy.count(), 1);
+    QCOMPARE(moveSpy.count(), 2);
+    QCOMPARE(moveSpy.at(0).at(0).toInt(), -1);
+    QCOMPARE(moveSpy.at(1).at(0).toInt(), 1);
+}
+
+void ChannelWidgetTest::leftClickDoesNothing()
+{
+    QWidget parent;
+    auto *widget = new ChannelWidget(new ChannelSetup, &parent);
+    QSignalSpy removeSpy(widget, &ChannelWidget::signal_removeRequest);
+    QSignalSpy moveSpy(widget, &ChannelWidget::signal_moveUpDown);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QVERIFY(press.isAccepted());
+    QCOMPARE(removeSpy.count() + moveSpy.count(), 0);
+}
+
+void ChannelWidgetTest::ownsItsSetup()
+{
+    QPointer<ChannelSetup> setup = new ChannelSetup;
+    setup->key = QStringLiteral("engine.speed");
+    auto widget = std::make_unique<ChannelWidget>(setup, nullptr);
+    QCOMPARE(setup->parent(), widget.get());
+    QCOMPARE(widget->key(), QStringLiteral("engine.speed"));
+    widget.reset();
+    QVERIFY(setup.isNull());
+}
+
+void ChannelWidgetTest::valueBar_data()
+{
+    // The bar's first and last rows by name: "value" is the value's row, "zero" the zero row,
+    // "top" and "bottom" the first and last rows of the scale; empty names draw no bar.
+    QTest::addColumn<double>("rangeMin");
+    QTest::addColumn<double>("rangeMax");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    const auto row = [](const char *name, double low, double high, double value, const char *from,
+                        const char *to) {
+        QTest::newRow(name) << low << high << value << QString(from) << QString(to);
+    };
+
+    row("-2..2, value 1.5", -2, 2, 1.5, "value", "zero");
+    row("-2..2, value -1.5", -2, 2, -1.5, "below zero", "above value");
+    // With an odd H the value's row is the zero row and the bar one row tall; with an even H
+    // the bar is empty.
+    row("-2..2, value 0", -2, 2, 0, "value", "zero");
+    row("-2..2, far above", -2, 2, 1e300, "top", "zero");
+    row("-2..2, infinite", -2, 2, infinity, "top", "zero");
+    row("-2..2, far below", -2, 2, -1e300, "below zero", "bottom");
+    row("-2..2, minus infinity", -2, 2, -infinity, "below zero", "bottom");
+    row("-2..2, NaN", -2, 2, notANumber, "", "");
+    row("10..20, value 18.75", 10, 20, 18.75, "value", "bottom");
+    row("10..20, far above", 10, 20, 1e300, "top", "bottom");
+    row("10..20, far below", 10, 20, -1e300, "", "");
+}
+
+void ChannelWidgetTest::valueBar()
+{
+    QFETCH(double, rangeMin);
+    QFETCH(double, rangeMax);
+    QFETCH(double, value);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    Fixture fixture(fixedRangeSetup(rangeMin, rangeMax));
+    fixture.feed({ value });
+    const ChannelGeometry &g = fixture.geometry;
+    const int H = g.plotHeight;
+    const int T = g.titleHeight;
+
+    // Both scales span four steps: 0 lies at half height, 1.5 (and 18.75) an eighth of the
+    // height below the top, -1.5 an eighth above the bottom.
+    const int zero = rangeMin < 0 ? T + H - 1 - H / 2 : T + H - 1;
+    const int valueRow = T + (value == 0 ? H / 2 : value < 0 ? 7 * H / 8 : H / 8);
+    const QMap<QString, int> rows { { "value", valueRow }, { "above value", valueRow - 1 },
+                                    { "zero", zero },      { "below zero", zero + 1 },
+                                    { "top", T },          { "bottom", T + H - 1 } };
+    const int first = from.isEmpty() ? 1 : rows.value(from);
+    const int last = to.isEmpty() ? 0 : rows.value(to);
+
+    // Right of the short labels and clear of the frame, on every row; and between the minor
+    // ticks and the labels, where only the major ticks cross.
+    const QImage image = fixture.render();
+    const QList<int> major = lineRows(tickRows(T, H, 4));
+    for (int y = T; y < T + H; ++y) {
+        const QColor expected = y >= first && y <= last ? barGrey : background;
+        QVERIFY2(image.pixelColor(g.width - 3, y) == expected, qPrintable(QString::number(y)));
+        if (!major.contains(y))
+            QCOMPARE(image.pixelColor(g.scaleLeft() + 8, y), expected);
+    }
+}
+
+void ChannelWidgetTest::bands_data()
+{
+    // A fixed scale 0..10 in the fallback unit: a limit L lies at quarter (10 - L) / 2.5.
+    QTest::addColumn<double>("warningHigh");
+    QTest::addColumn<double>("alarmHigh");
+    QTest::addColumn<double>("warningLow");
+    QTest::addColumn<double>("alarmLow");
+    QTest::addColumn<Bands>("bands");
+    const QColor wh = appColours.warningHighColour;
+    const QColor ah = appColours.alarmHighColour;
+    const QColor wl = appColours.warningLowColour;
+    const QColor al = appColours.alarmLowColour;
+
+    QTest::newRow("defaults") << infinity << infinity << -infinity << -infinity << Bands {};
+    QTest::newRow("warning high inside")
+        << 7.5 << infinity << -infinity << -infinity << Bands { { true, 1, wh } };
+    QTest::newRow("alarm over warning")
+        << 5.0 << 7.5 << -infinity << -infinity << Bands { { true, 2, wh }, { true, 1, ah } };
+    QTest::newRow("warning high below the scale")
+        << -5.0 << infinity << -infinity << -infinity << Bands { { true, 6, wh } };
+    QTest::newRow("high limit far above")
+        << 1e300 << infinity << -infinity << -infinity << Bands {};
+    QTest::newRow("warning low below the scale")
+        << infinity << infinity << -5.0 << -infinity << Bands {};
+    QTest::newRow("alarm low over warning low")
+        << infinity << infinity << 5.0 << 2.5 << Bands { { false, 2, wl }, { false, 3, al } };
+    QTest::newRow("all four") << 7.5 << 10.0 << 2.5 << -10.0
+                              << Bands { { true, 1, wh }, { false, 3, wl } };
+    QTest::newRow("low limit above the top reaches down H rows")
+        << infinity << infinity << 15.0 << -infinity << Bands { { false, -2, wl } };
+    QTest::newRow("low limit a whole strip above the top")
+        << infinity << infinity << 25.0 << -infinity << Bands {};
+    QTest::newRow("low limit far above the top")
+        << infinity << infinity << 1e300 << -infinity << Bands {};
+    QTest::newRow("NaN limits") << notANumber << notANumber << notANumber << notANumber << Bands {};
+}
+
+void ChannelWidgetTest::bands()
+{
+    QFETCH(double, warningHigh);
+    QFETCH(double, alarmHigh);
+    QFETCH(double, warningLow);
+    QFETCH(double, alarmLow);
+    QFETCH(Bands, bands);
+    ChannelSetup *setup = fixedRangeSetup(0, 10);
+    setup->warningHigh = warningHigh;
+    setup->alarmHigh = alarmHigh;
+    setup->warningLow = warningLow;
+    setup->alarmLow = alarmLow;
+    Fixture fixture(setup);
+    const ChannelGeometry &g = fixture.geometry;
+    const int H = g.plotHeight;
+
+    QList<QColor> expected(H, QColor(Qt::white));
+    for (const Band &band : bands) {
+        const int row = H * band.quarter / 4;
+        const int first = band.high ? 0 : row;
+        const int last = band.high ? row - 1 : row + H - 1;
+        for (int y = std::max(first, 0); y <= std::min(last, H - 1); ++y)
+            expected[y] = band.colour;
+    }
+
+    const QImage image = fixture.render();
+    const QRect strip = g.bandRect();
+    for (int y = 0; y < H; ++y) {
+        for (int x : { strip.left(), strip.right() })
+            QVERIFY2(image.pixelColor(x, strip.top() + y) == expected.at(y),
+                     qPrintable(QStringLiteral("row %1").arg(y)));
+    }
+}
+
+// A limit in kelvin shown in degrees Celsius moves with the unit's offset.
+void ChannelWidgetTest::convertedUnit()
+{
+    ChannelSetup *setup = fixedRangeSetup(273.15, 283.15);
+    setup->unitType = Temperature;
+    setup->setUnitBySymbol(QStringLiteral("\u00B0C"));
+    setup->warningHigh = 280.65; // 7.5 degrees Celsius
+    Fixture fixture(setup);
+    const ChannelGeometry &g = fixture.geometry;
+    const ChannelScale scale = ChannelScale::forSetup(*setup, notANumber, notANumber);
+    QCOMPARE(scale.low, 0.0f);
+    QCOMPARE(scale.high, 10.0f);
+
+    const QImage image = fixture.render();
+    const QRect strip = g.bandRect();
+    for (int y = 0; y < g.plotHeight; ++y) {
+        const QColor expected = y < g.plotHeight / 4 ? appColours.warningHighColour : Qt::white;
+        QCOMPARE(image.pixelColor(strip.left(), strip.top() + y), expected);
+    }
+
+    // 278.15 K is 5 degrees Celsius, half way down.
+    ChannelGeometry tall = g;
+    tall.plotHeight = 121;
+    const QList<QLine> lines = historyCurve({ 283.15, 278.15, 273.15 }, scale, *setup->unit, tall);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).y1(), 60);
+    QCOMPARE(lines.at(0).y2(), 121);
+    QCOMPARE(lines.at(1).y1(), 0);
+}
+
+void ChannelWidgetTest::zeroSpanDrawsNoRows()
+{
+    ChannelSetup *setup = fixedRangeSetup(100000000, 100000001);
+    setup->warningHigh = 100000000.5;
+    setup->warningLow = 100000000.5;
+    Fixture fixture(setup);
+    fixture.feed({ 100000000, 100000001, 100000000 });
+    const ChannelGeometry &g = fixture.geometry;
+    const QImage image = fixture.render();
+
+    const QRect strip = g.bandRect();
+    for (int y = strip.top(); y <= strip.bottom(); ++y) {
+        QCOMPARE(image.pixelColor(strip.left(), y), QColor(Qt::white));
+        for (int x = g.scaleLeft(); x < g.width - 2; ++x)
+            QVERIFY2(image.pixelColor(x, y) == background, qPrintable(QString::number(y)));
+        for (int x = g.plotWidth - g.margin; x < g.plotWidth; ++x)
+            QCOMPARE(image.pixelColor(x, y), background);
+    }
+    // Title, value text and frame are still there.
+    QVERIFY(anyDark(image, QRect(g.margin, 1, 40, g.titleHeight - 2)));
+    QVERIFY(anyDark(image,
+                    QRect(QPoint(1, g.titleHeight),
+                          g.valueTextRect().bottomRight() + QPoint(0, g.titleHeight))));
+    QVERIFY(isDark(image, 0, g.height / 2));
+    QVERIFY(isDark(image, g.width - 1, g.height / 2));
+}
+
+void ChannelWidgetTest::curveLeavesOnTheSideOfTheValue_data()
+{
+    QTest::addColumn<double>("last");
+    QTest::newRow("far above") << 1e300;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max();
+    QTest::newRow("far below") << -1e300;
+}
+
+// The last segment runs from the middle of the plot out of the widget: at the right edge of the
+// plot area, where the value text does not reach, only that side of the middle is drawn.
+void ChannelWidgetTest::curveLeavesOnTheSideOfTheValue()
+{
+    QFETCH(double, last);
+    Fixture fixture(fixedRangeSetup(0, 10));
+    fixture.feed({ 5, 5, 5, last });
+    const ChannelGeometry &g = fixture.geometry;
+    const QImage image = fixture.render();
+
+    const int middle = g.titleHeight + g.plotHeight / 2;
+    const auto drawnAt = [&](int y) {
+        for (int x = g.plotWidth - 4; x <= g.plotWidth - 2; ++x) {
+            if (isDark(image, x, y))
+                return true;
+        }
+        return false;
+    };
+    for (int y = 2; y < g.height - 2; ++y) {
+        if (std::abs(y - middle) <= 1)
+            continue;
+        const bool onValueSide = last > 0 ? y < middle : y > middle;
+        QVERIFY2(drawnAt(y) == onValueSide, qPrintable(QString::number(y)));
+    }
+}
+
+void ChannelWidgetTest::curveSkipsValuesThatAreNotFinite()
+{
+    const ChannelScale scale = ChannelScale::fromRange(0, 10);
+    const ChannelGeometry g = ChannelGeometry::forSize(QSize(400, 151), 16);
+    const Unit &unit = *units.fallbackUnit;
+    QVERIFY(historyCurve({ 1, notANumber, 3 }, scale, unit, g).isEmpty());
+    QVERIFY(historyCurve({ 1, infinity, 3 }, scale, unit, g).isEmpty());
+
+    // Newest first, ending at column pw - 2, rows measured from the top of the scale.
+    const QList<QLine> lines = historyCurve({ 10, 5, -infinity, 0, 2.5 }, scale, unit, g);
+    const int x = g.plotWidth - 2;
+    const int H = g.plotHeight;
+    QCOMPARE(lines,
+             (QList<QLine> { QLine(x - 1, H, x, 3 * H / 4), QLine(x - 4, 0, x - 3, H / 2) }));
+}
+
+void ChannelWidgetTest::narrowPlotHasNoCurve()
+{
+    const ChannelScale scale = ChannelScale::fromRange(0, 10);
+    const Unit &unit = *units.fallbackUnit;
+    const QList<double> zigzag { 0, 10, 0, 10, 0, 10 };
+    for (int plotWidth : { 2, 3, 4 }) {
+        ChannelSetup *setup = fixedRangeSetup(0, 10);
+        Fixture fixture(setup, QSize(1, 151));
+        const ChannelGeometry probe = fixture.geometry;
+        const QSize size(plotWidth + 3 * probe.titleHeight + probe.margin, 151);
+        fixture.widget->resize(size);
+        fixture.geometry = ChannelGeometry::forSize(size, probe.fontHeight);
+        fixture.feed(zigzag);
+        const ChannelGeometry &g = fixture.geometry;
+        QCOMPARE(g.plotWidth, plotWidth);
+        QCOMPARE(historyCurve(zigzag, scale, unit, g).size(), plotWidth - 2);
+
+        // Column 1 lies clear of the frame; the curve would cross it from top to bottom.
+        const QImage image = fixture.render();
+        const QList<int> drawn = darkRows(image, 1, g.titleHeight + 1, g.bottomRow() - 1);
+        QVERIFY2(drawn.isEmpty() == (plotWidth < 3), qPrintable(QString::number(plotWidth)));
+    }
+}
+
+void ChannelWidgetTest::valueText()
+{
+    ChannelSetup *setup = fixedRangeSetup(0, 10);
+    setup->color = QColor(255, 0, 0);
+    Fixture fixture(setup);
+    fixture.feed({ 8 });
+    const ChannelGeometry &g = fixture.geometry;
+    const QImage image = fixture.render();
+
+    // Red at opacity 0.8 over the background; the box of such pixels is the glyph's box.
+    const QColor mixed(qRound(0.8 * 255 + 0.2 * 239), qRound(0.2 * 239), qRound(0.2 * 239));
+    QRect box;
+    for (int y = g.titleHeight; y <= g.bottomRow(); ++y) {
+        for (int x = 0; x < g.plotWidth; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            QVERIFY(c.green() >= mixed.green() - 2);
+            if (std::abs(c.red() - mixed.red()) <= 2 && std::abs(c.green() - mixed.green()) <= 2)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    QFont font = QApplication::font();
+    font.setPointSize(g.valueTextPointSize());
+    const QRect glyph = QFontMetrics(font).tightBoundingRect(QStringLiteral("8"));
+    QVERIFY2(std::abs(box.height() - glyph.height()) <= 3,
+             qPrintable(QStringLiteral("%1 %2").arg(box.height()).arg(glyph.height())));
+    QVERIFY(box.right() <= g.valueTextRect().right());
+    QVERIFY(box.right() >= g.valueTextRect().right() - glyph.width());
+}
+
+QTEST_MAIN(ChannelWidgetTest)
+#include "tst_channelwidget.moc"
