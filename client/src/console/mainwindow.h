@@ -4,6 +4,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 
@@ -98,6 +99,9 @@ private:
     QTabWidget *runTabs = nullptr;
     QVBoxLayout *dataLayout = nullptr;
     QList<ChannelWidget *> channelWidgets;
+    // The same widgets by key, for the value replies: keys are unique, since a setup for a key
+    // already shown is refused, and a widget's key never changes.
+    QHash<QString, ChannelWidget *> channelWidgetsByKey;
     QTimer *dataPollingTimer = nullptr;
     QList<QPushButton *> outputButtons;
 

@@ -70,6 +70,7 @@ void MainWindow::addChannelWidget(ChannelSetup *setup)
             &MainWindow::slot_removeDataChannelWidget);
     connect(widget, &ChannelWidget::signal_moveUpDown, this, &MainWindow::slot_moveDataWidget);
     channelWidgets.append(widget);
+    channelWidgetsByKey.insert(widget->key(), widget);
     dataLayout->insertWidget(dataLayout->count() - 1, widget);
     saveChannelKeys();
 }
@@ -82,11 +83,8 @@ void MainWindow::handleChannel(const QList<QByteArray> &words)
         qDebug() << "Error parsing value for channel" << key;
         return;
     }
-    const QString keyText = QString::fromUtf8(key);
-    for (ChannelWidget *widget : qAsConst(channelWidgets)) {
-        if (widget->key() == keyText)
-            widget->setValue(*value);
-    }
+    if (ChannelWidget *widget = channelWidgetsByKey.value(QString::fromUtf8(key)))
+        widget->setValue(*value);
 }
 
 void MainWindow::slot_dataPolling()
@@ -101,6 +99,9 @@ void MainWindow::slot_removeDataChannelWidget()
     if (!widget)
         return;
     channelWidgets.removeOne(widget);
+    const auto byKey = channelWidgetsByKey.constFind(widget->key());
+    if (byKey != channelWidgetsByKey.cend() && byKey.value() == widget)
+        channelWidgetsByKey.erase(byKey);
     widget->deleteLater();
     saveChannelKeys();
 }
