@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QResource>
 #include <QTest>
-
 #include <memory>
 
 namespace {
@@ -32,8 +31,8 @@ Rules parseSheet(QString text)
             if (declaration.trimmed().isEmpty())
                 continue;
             const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
-            declarations.append({ declaration.left(colon).trimmed(),
-                                  declaration.mid(colon + 1).simplified() });
+            declarations.append(
+                { declaration.left(colon).trimmed(), declaration.mid(colon + 1).simplified() });
         }
         rules.append({ match.captured(1).simplified(), declarations });
     }
@@ -41,11 +40,11 @@ Rules parseSheet(QString text)
 }
 
 const QString tabGradient = QStringLiteral(
-        "qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #E1E1E1, stop: 0.4 #DDDDDD, "
-        "stop: 0.5 #D8D8D8, stop: 1.0 #D3D3D3)");
+    "qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #E1E1E1, stop: 0.4 #DDDDDD, "
+    "stop: 0.5 #D8D8D8, stop: 1.0 #D3D3D3)");
 const QString selectedTabGradient = QStringLiteral(
-        "qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #fafafa, stop: 0.4 #f4f4f4, "
-        "stop: 0.5 #e7e7e7, stop: 1.0 #fafafa)");
+    "qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #fafafa, stop: 0.4 #f4f4f4, "
+    "stop: 0.5 #e7e7e7, stop: 1.0 #fafafa)");
 
 Rules expectedSheet(bool touch)
 {
@@ -66,14 +65,15 @@ Rules expectedSheet(bool touch)
                      { "border-top-right-radius", "4px" },
                      { "padding", touch ? "1em 0.5em 1em 0.5em" : "0.3em 0.2em 0.3em 0.2em" },
                      { "min-width", touch ? "4em" : "3em" } } });
-    rules.append({ "QTabBar::tab:selected, QTabBar::tab:hover",
-                   { { "background", selectedTabGradient } } });
+    rules.append(
+        { "QTabBar::tab:selected, QTabBar::tab:hover", { { "background", selectedTabGradient } } });
     rules.append({ "QTabBar::tab:selected",
                    { { "border-color", "#9B9B9B" },
                      { "border-bottom-color", "#C2C7CB" },
                      { "border-bottom-width", "0px" } } });
     rules.append({ "QTabBar::tab:!selected", { { "margin-top", "2px" } } });
-    rules.append({ "QTabBar::tab:selected", { { "margin-left", "-4px" }, { "margin-right", "-4px" } } });
+    rules.append(
+        { "QTabBar::tab:selected", { { "margin-left", "-4px" }, { "margin-right", "-4px" } } });
     rules.append({ "QTabBar::tab:first:selected", { { "margin-left", "0" } } });
     rules.append({ "QTabBar::tab:last:selected", { { "margin-right", "0" } } });
     rules.append({ "QTabBar::tab:only-one", { { "margin", "0" } } });
@@ -128,12 +128,15 @@ void TestAppearance::cleanupTestCase()
 void TestAppearance::colourTable()
 {
     const QList<QColor> members {
-        appColours.yellowColour,       appColours.darkYellowColour,  appColours.disconnectedColour,
-        appColours.connectedColour,    appColours.greenColour,       appColours.lightGreenColour,
-        appColours.lightCyanColour,    appColours.unavailableRowColour, appColours.baseColour,
-        appColours.darkGreenColour,    appColours.redColour,         appColours.paleCyanColour,
-        appColours.paleRedColour,      appColours.alarmHighColour,   appColours.warningHighColour,
-        appColours.warningLowColour,   appColours.alarmLowColour,
+        appColours.yellowColour,       appColours.darkYellowColour,
+        appColours.disconnectedColour, appColours.connectedColour,
+        appColours.greenColour,        appColours.lightGreenColour,
+        appColours.lightCyanColour,    appColours.unavailableRowColour,
+        appColours.baseColour,         appColours.darkGreenColour,
+        appColours.redColour,          appColours.paleCyanColour,
+        appColours.paleRedColour,      appColours.alarmHighColour,
+        appColours.warningHighColour,  appColours.warningLowColour,
+        appColours.alarmLowColour,
     };
     const QStringList names { "#ffe04d", "#ceaa00", "#ff4d4d", "#4dff4d", "#00ce00", "#8cff8c",
                               "#dcffff", "#e6e6e6", "#ffffff", "#008200", "#ff0000", "#c8ffff",
@@ -158,10 +161,13 @@ void TestAppearance::paletteBrushes_data()
     for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
         const bool active = group == QPalette::Active;
         row(active ? "active Window" : "inactive Window", group, QPalette::Window, "#efefef");
-        row(active ? "active WindowText" : "inactive WindowText", group, QPalette::WindowText, "#000000");
+        row(active ? "active WindowText" : "inactive WindowText", group, QPalette::WindowText,
+            "#000000");
         row(active ? "active Text" : "inactive Text", group, QPalette::Text, "#000000");
-        row(active ? "active ButtonText" : "inactive ButtonText", group, QPalette::ButtonText, "#000000");
-        row(active ? "active Highlight" : "inactive Highlight", group, QPalette::Highlight, "#2f8cc6");
+        row(active ? "active ButtonText" : "inactive ButtonText", group, QPalette::ButtonText,
+            "#000000");
+        row(active ? "active Highlight" : "inactive Highlight", group, QPalette::Highlight,
+            "#2f8cc6");
     }
     row("Base", QPalette::Active, QPalette::Base, "#ffffff");
     row("AlternateBase", QPalette::Active, QPalette::AlternateBase, "#f6f6f6");
@@ -187,8 +193,8 @@ void TestAppearance::paletteBrushes()
     QFETCH(int, group);
     QFETCH(int, role);
     QFETCH(QString, colour);
-    const QBrush brush = QApplication::palette().brush(QPalette::ColorGroup(group),
-                                                       QPalette::ColorRole(role));
+    const QBrush brush
+        = QApplication::palette().brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
     QCOMPARE(brush.style(), Qt::SolidPattern);
     QCOMPARE(brush.color().name(), colour);
 }

@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <memory>
 
 namespace {
@@ -52,7 +51,8 @@ QString runChild(const QString &mode, const QString &sandboxPath, bool withStore
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {});
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
-        return QStringLiteral("<child failed: %1>").arg(QString::fromUtf8(child.readAllStandardError()));
+        return QStringLiteral("<child failed: %1>")
+            .arg(QString::fromUtf8(child.readAllStandardError()));
     return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
 }
 
@@ -98,8 +98,7 @@ private:
     std::unique_ptr<SettingsSandbox> sandbox;
     std::unique_ptr<MainWindow> window;
 
-    template<typename T>
-    T *child(const char *name) const
+    template<typename T> T *child(const char *name) const
     {
         T *found = window->findChild<T *>(QLatin1String(name));
         if (!found)
@@ -232,8 +231,7 @@ void TestMainWindow::alwaysOnTopRestored()
     QCOMPARE(child<QCheckBox>("alwaysOnTopCheckBox")->isChecked(), on);
     QCOMPARE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
     QVERIFY(window->isVisible());
-    QVERIFY(settingsFileText(*sandbox).contains(
-            QStringLiteral("alwaysOnTop=%1").arg(on ? 2 : 0)));
+    QVERIFY(settingsFileText(*sandbox).contains(QStringLiteral("alwaysOnTop=%1").arg(on ? 2 : 0)));
 }
 
 void TestMainWindow::alwaysOnTopToggles()
@@ -284,7 +282,8 @@ void TestMainWindow::legacyPasswordStaysWithoutStore()
     clientSettings().setValue("pass", "old-secret");
     clientSettings().sync();
 
-    QCOMPARE(runChild(QStringLiteral("type"), sandbox->path(), false), QStringLiteral("old-secret"));
+    QCOMPARE(runChild(QStringLiteral("type"), sandbox->path(), false),
+             QStringLiteral("old-secret"));
 
     const QString text = settingsFileText(*sandbox);
     QVERIFY2(text.contains(QLatin1String("pass=old-secret")), qPrintable(text));
@@ -302,7 +301,8 @@ void TestMainWindow::typedValuesReachTheStores()
     QVERIFY2(!text.contains(QLatin1String("typed-secret")), qPrintable(text));
     QCOMPARE(CredentialStore(accountOf(*sandbox)).read(), std::optional<QString>("typed-secret"));
 
-    QCOMPARE(runChild(QStringLiteral("report"), sandbox->path(), true), QStringLiteral("typed-secret"));
+    QCOMPARE(runChild(QStringLiteral("report"), sandbox->path(), true),
+             QStringLiteral("typed-secret"));
 }
 
 int main(int argc, char **argv)

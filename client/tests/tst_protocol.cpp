@@ -7,7 +7,6 @@
 #include <QCryptographicHash>
 #include <QIODevice>
 #include <QTest>
-
 #include <cmath>
 
 namespace {
@@ -19,10 +18,7 @@ public:
     void arrive(const QByteArray &bytes) { pending += bytes; }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return pending.size() + QIODevice::bytesAvailable(); }
-    bool canReadLine() const override
-    {
-        return pending.contains('\n') || QIODevice::canReadLine();
-    }
+    bool canReadLine() const override { return pending.contains('\n') || QIODevice::canReadLine(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -87,9 +83,11 @@ void TestProtocol::percentEncode_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("encoded");
-    QTest::newRow("space, slash, e acute") << QStringLiteral("a b/\u00e9") << QByteArray("a%20b%2F%C3%A9");
+    QTest::newRow("space, slash, e acute")
+        << QStringLiteral("a b/\u00e9") << QByteArray("a%20b%2F%C3%A9");
     QTest::newRow("reserved characters") << QStringLiteral("%~+:;") << QByteArray("%25~%2B%3A%3B");
-    const QString kept = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
+    const QString kept
+        = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
     QTest::newRow("the 66 kept characters") << kept << kept.toLatin1();
     QTest::newRow("line feed and CR") << QStringLiteral("a\nb\r") << QByteArray("a%0Ab%0D");
     QTest::newRow("empty") << QString() << QByteArray();
@@ -106,7 +104,8 @@ void TestProtocol::percentDecode_data()
 {
     QTest::addColumn<QByteArray>("word");
     QTest::addColumn<QByteArray>("decoded");
-    QTest::newRow("upper and lower case hex") << QByteArray("a%3Ab%c3%A9") << QByteArray("a:b\xc3\xa9");
+    QTest::newRow("upper and lower case hex")
+        << QByteArray("a%3Ab%c3%A9") << QByteArray("a:b\xc3\xa9");
     QTest::newRow("percent at the end") << QByteArray("abc%") << QByteArray("abc%");
     QTest::newRow("percent with one byte after") << QByteArray("abc%4") << QByteArray("abc%4");
     QTest::newRow("percent with two bytes after") << QByteArray("abc%41") << QByteArray("abcA");
@@ -128,9 +127,10 @@ void TestProtocol::splitWords_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QList<QByteArray>>("words");
-    QTest::newRow("single spaces") << QByteArray("CHANNEL k 1.5") << QList<QByteArray> { "CHANNEL", "k", "1.5" };
+    QTest::newRow("single spaces")
+        << QByteArray("CHANNEL k 1.5") << QList<QByteArray> { "CHANNEL", "k", "1.5" };
     QTest::newRow("two spaces give an empty word")
-            << QByteArray("CHANNEL  a\r") << QList<QByteArray> { "CHANNEL", "", "a\r" };
+        << QByteArray("CHANNEL  a\r") << QList<QByteArray> { "CHANNEL", "", "a\r" };
     QTest::newRow("trailing space") << QByteArray("HELLO ") << QList<QByteArray> { "HELLO", "" };
     QTest::newRow("empty line") << QByteArray() << QList<QByteArray> { "" };
 }
@@ -157,13 +157,16 @@ void TestProtocol::classify_data()
     QTest::newRow("LIST-CHANNELS") << QByteArray("LIST-CHANNELS ") << R::ListChannels << QString();
     QTest::newRow("short CHANNEL-SETUP") << QByteArray("CHANNEL-SETUP k") << R::None
                                          << QStringLiteral("Invalid CHANNEL-SETUP response");
-    QTest::newRow("CHANNEL-SETUP") << QByteArray("CHANNEL-SETUP k x") << R::ChannelSetup << QString();
-    QTest::newRow("short CHANNEL") << QByteArray("CHANNEL k") << R::None
-                                   << QStringLiteral("Invalid CHANNEL response");
-    QTest::newRow("CHANNEL with extra words") << QByteArray("CHANNEL k 1 2 3") << R::Channel << QString();
+    QTest::newRow("CHANNEL-SETUP")
+        << QByteArray("CHANNEL-SETUP k x") << R::ChannelSetup << QString();
+    QTest::newRow("short CHANNEL")
+        << QByteArray("CHANNEL k") << R::None << QStringLiteral("Invalid CHANNEL response");
+    QTest::newRow("CHANNEL with extra words")
+        << QByteArray("CHANNEL k 1 2 3") << R::Channel << QString();
     QTest::newRow("short OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3") << R::None
                                         << QStringLiteral("Invalid OUTPUT-LABEL response");
-    QTest::newRow("OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3 Horn") << R::OutputLabel << QString();
+    QTest::newRow("OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3 Horn") << R::OutputLabel
+                                  << QString();
     QTest::newRow("names are case-sensitive") << QByteArray("hello x") << R::None << QString();
     QTest::newRow("unknown name") << QByteArray("CHANNELS a b") << R::None << QString();
     QTest::newRow("name with CR") << QByteArray("HELLO\r") << R::None << QString();
@@ -184,16 +187,17 @@ void TestProtocol::channelList_data()
     QTest::addColumn<QByteArray>("word");
     QTest::addColumn<Entries>("entries");
     QTest::newRow("encoded colon and space")
-            << QByteArray("a%3Ab:Name%20One") << Entries { { "a:b", "Name One" } };
-    QTest::newRow("three in order") << QByteArray("a:A;b:B;c:C")
-                                    << Entries { { "a", "A" }, { "b", "B" }, { "c", "C" } };
+        << QByteArray("a%3Ab:Name%20One") << Entries { { "a:b", "Name One" } };
+    QTest::newRow("three in order")
+        << QByteArray("a:A;b:B;c:C") << Entries { { "a", "A" }, { "b", "B" }, { "c", "C" } };
     QTest::newRow("trailing semicolon skipped") << QByteArray("a:A;") << Entries { { "a", "A" } };
     QTest::newRow("no colon, two colons skipped")
-            << QByteArray("ab;a:b:c;k:n") << Entries { { "k", "n" } };
+        << QByteArray("ab;a:b:c;k:n") << Entries { { "k", "n" } };
     QTest::newRow("empty key and name kept") << QByteArray(":") << Entries { { "", "" } };
     QTest::newRow("empty word") << QByteArray() << Entries {};
     QTest::newRow("no colon at all") << QByteArray("abc") << Entries {};
-    QTest::newRow("UTF-8 name") << QByteArray("t:%C3%96l") << Entries { { "t", QStringLiteral("\u00d6l") } };
+    QTest::newRow("UTF-8 name") << QByteArray("t:%C3%96l")
+                                << Entries { { "t", QStringLiteral("\u00d6l") } };
     QTest::newRow("CR stays in the last name") << QByteArray("k:n\r") << Entries { { "k", "n\r" } };
 }
 
@@ -238,10 +242,12 @@ void TestProtocol::outputIndexAndLabel_data()
     QTest::addColumn<QByteArray>("label");
     QTest::addColumn<QString>("expectedLabel");
     QTest::newRow("first") << QByteArray("0") << 0 << QByteArray("Horn") << QStringLiteral("Horn");
-    QTest::newRow("last, encoded") << QByteArray("7") << 7 << QByteArray("Fan%202") << QStringLiteral("Fan 2");
+    QTest::newRow("last, encoded")
+        << QByteArray("7") << 7 << QByteArray("Fan%202") << QStringLiteral("Fan 2");
     QTest::newRow("eight") << QByteArray("8") << -1 << QByteArray("x") << QStringLiteral("x");
     QTest::newRow("minus one") << QByteArray("-1") << -1 << QByteArray("x") << QStringLiteral("x");
-    QTest::newRow("not a number") << QByteArray("x") << -1 << QByteArray("x") << QStringLiteral("x");
+    QTest::newRow("not a number") << QByteArray("x") << -1 << QByteArray("x")
+                                  << QStringLiteral("x");
     QTest::newRow("empty label") << QByteArray("3") << 3 << QByteArray() << QString();
 }
 
@@ -294,12 +300,13 @@ void TestProtocol::passwdLine_data()
     QTest::addColumn<QByteArray>("digestHex");
     // Digests from the published SHA-256 test vectors and a sha256sum run.
     QTest::newRow("empty password")
-            << QString()
-            << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    QTest::newRow("abc") << QStringLiteral("abc")
-                         << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    QTest::newRow("UTF-8 bytes of e acute") << QStringLiteral("\u00e9")
-                         << QByteArray("4a99557e4033c3539de2eb65472017cad5f9557f7a0625a09f1c3f6e2ba69c4c");
+        << QString()
+        << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    QTest::newRow("abc") << QStringLiteral(
+        "abc") << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    QTest::newRow("UTF-8 bytes of e acute")
+        << QStringLiteral("\u00e9")
+        << QByteArray("4a99557e4033c3539de2eb65472017cad5f9557f7a0625a09f1c3f6e2ba69c4c");
 }
 
 void TestProtocol::passwdLine()
@@ -317,18 +324,22 @@ void TestProtocol::commandLines_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("output label request") << Protocol::outputLabelRequest(7) << QByteArray("OUTPUT-LABEL 7\n");
+    QTest::newRow("output label request")
+        << Protocol::outputLabelRequest(7) << QByteArray("OUTPUT-LABEL 7\n");
     QTest::newRow("setup request") << Protocol::channelSetupRequest(QStringLiteral("a b/\u00e9"))
                                    << QByteArray("CHANNEL-SETUP a%20b%2F%C3%A9\n");
-    QTest::newRow("empty setup request") << Protocol::channelSetupRequest(QString())
-                                         << QByteArray("CHANNEL-SETUP \n");
-    QTest::newRow("poll") << Protocol::channelRequest(QStringLiteral("rpm")) << QByteArray("CHANNEL rpm\n");
-    QTest::newRow("step") << Protocol::stepLine("TORQUE", "DOWNDOWN") << QByteArray("STEP TORQUE DOWNDOWN\n");
-    QTest::newRow("key press") << Protocol::keyPressLine(QStringLiteral("F1")) << QByteArray("KEY PRESS F1\n");
+    QTest::newRow("empty setup request")
+        << Protocol::channelSetupRequest(QString()) << QByteArray("CHANNEL-SETUP \n");
+    QTest::newRow("poll") << Protocol::channelRequest(QStringLiteral("rpm"))
+                          << QByteArray("CHANNEL rpm\n");
+    QTest::newRow("step") << Protocol::stepLine("TORQUE", "DOWNDOWN")
+                          << QByteArray("STEP TORQUE DOWNDOWN\n");
+    QTest::newRow("key press") << Protocol::keyPressLine(QStringLiteral("F1"))
+                               << QByteArray("KEY PRESS F1\n");
     QTest::newRow("key press with label")
-            << Protocol::keyPressLine(QStringLiteral("F4\nHorn")) << QByteArray("KEY PRESS F4\n");
+        << Protocol::keyPressLine(QStringLiteral("F4\nHorn")) << QByteArray("KEY PRESS F4\n");
     QTest::newRow("key release with label")
-            << Protocol::keyReleaseLine(QStringLiteral("F4\nHorn")) << QByteArray("KEY RELEASE F4\n");
+        << Protocol::keyReleaseLine(QStringLiteral("F4\nHorn")) << QByteArray("KEY RELEASE F4\n");
     QTest::newRow("page SETUP") << Protocol::pageLine(0) << QByteArray();
     QTest::newRow("page OUTPUTS") << Protocol::pageLine(1) << QByteArray("TAB RUN\n");
     QTest::newRow("page ANALYZE") << Protocol::pageLine(2) << QByteArray("TAB ANALYZE\n");
@@ -336,7 +347,8 @@ void TestProtocol::commandLines_data()
     QTest::newRow("page DATA") << Protocol::pageLine(4) << QByteArray();
     QTest::newRow("page other") << Protocol::pageLine(-1) << QByteArray();
     QTest::newRow("mode AB. OFF") << Protocol::runModeLine(0) << QByteArray("SET MODE BRAKE-OFF\n");
-    QTest::newRow("mode TORQUE") << Protocol::runModeLine(1) << QByteArray("SET MODE TORQUE-JOINED\n");
+    QTest::newRow("mode TORQUE") << Protocol::runModeLine(1)
+                                 << QByteArray("SET MODE TORQUE-JOINED\n");
     QTest::newRow("mode SPEED") << Protocol::runModeLine(2) << QByteArray("SET MODE SPEED\n");
     QTest::newRow("mode ACC") << Protocol::runModeLine(3) << QByteArray("SET MODE ACC\n");
     QTest::newRow("mode other") << Protocol::runModeLine(-1) << QByteArray("SET MODE BRAKE-OFF\n");
@@ -366,15 +378,16 @@ void TestProtocol::readerDropsOverlongLines_data()
     QTest::addColumn<QList<QByteArray>>("arrivals");
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::addColumn<int>("messages");
-    QTest::newRow("exactly the bound") << QList<QByteArray> { "12345678\nok\n" }
-                                       << QList<QByteArray> { "12345678", "ok" } << 0;
+    QTest::newRow("exactly the bound")
+        << QList<QByteArray> { "12345678\nok\n" } << QList<QByteArray> { "12345678", "ok" } << 0;
     QTest::newRow("one byte over, complete")
-            << QList<QByteArray> { "123456789\nok\n" } << QList<QByteArray> { "ok" } << 1;
+        << QList<QByteArray> { "123456789\nok\n" } << QList<QByteArray> { "ok" } << 1;
     QTest::newRow("over, line feed arrives later")
-            << QList<QByteArray> { "1234567890", "abcdef", "gh\nok\n" } << QList<QByteArray> { "ok" } << 1;
+        << QList<QByteArray> { "1234567890", "abcdef", "gh\nok\n" } << QList<QByteArray> { "ok" }
+        << 1;
     QTest::newRow("two over-long lines")
-            << QList<QByteArray> { "1234567890123\n", "abcdefghijkl\nok\n" }
-            << QList<QByteArray> { "ok" } << 2;
+        << QList<QByteArray> { "1234567890123\n", "abcdefghijkl\nok\n" }
+        << QList<QByteArray> { "ok" } << 2;
 }
 
 void TestProtocol::readerDropsOverlongLines()

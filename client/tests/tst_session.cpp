@@ -15,13 +15,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <arpa/inet.h>
-#include <unistd.h>
-
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 const QString controllerAddress = QStringLiteral("127.0.0.31");
@@ -106,8 +104,7 @@ private slots:
 private:
     void startLoggedIn();
     void startWindow(const QString &ip = controllerAddress);
-    template<typename T>
-    T *child(const QString &name) const
+    template<typename T> T *child(const QString &name) const
     {
         T *found = window->findChild<T *>(name);
         if (!found)
@@ -160,7 +157,7 @@ bool TestSession::controlsEnabled() const
     for (int page = 1; page < tabs->count(); ++page)
         pagesEnabled = pagesEnabled && tabs->widget(page)->isEnabled();
     return tabs->widget(0)->isEnabled() && pagesEnabled
-            && child<QPushButton>("startStopButton")->isEnabled();
+        && child<QPushButton>("startStopButton")->isEnabled();
 }
 
 void TestSession::loginSendsDigestThenLabels_data()
@@ -186,10 +183,11 @@ void TestSession::loginSendsDigestThenLabels()
     QVERIFY(controller->waitForBytes(40));
     QTest::qWait(50);
     QByteArray expected = "PASSWD "
-            + QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256) + "\n";
+        + QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256) + "\n";
     QCOMPARE(controller->takeReceived(), expected);
     QCOMPARE(status(), QStringLiteral("Connected"));
-    QCOMPARE(child<QLabel>("statusLabel")->styleSheet(), QStringLiteral("background-color: #4dff4d;"));
+    QCOMPARE(child<QLabel>("statusLabel")->styleSheet(),
+             QStringLiteral("background-color: #4dff4d;"));
     QVERIFY(!controlsEnabled());
 
     controller->send("PASSWD OK\n");
@@ -199,7 +197,8 @@ void TestSession::loginSendsDigestThenLabels()
              QByteArray("OUTPUT-LABEL 0\nOUTPUT-LABEL 1\nOUTPUT-LABEL 2\nOUTPUT-LABEL 3\n"
                         "OUTPUT-LABEL 4\nOUTPUT-LABEL 5\nOUTPUT-LABEL 6\nOUTPUT-LABEL 7\n"));
     QCOMPARE(status(), QStringLiteral("Connected ADMIN"));
-    QCOMPARE(child<QLabel>("statusLabel")->styleSheet(), QStringLiteral("background-color: #4dff4d;"));
+    QCOMPARE(child<QLabel>("statusLabel")->styleSheet(),
+             QStringLiteral("background-color: #4dff4d;"));
     QVERIFY(controlsEnabled());
     QVERIFY(pollingTimer()->isActive());
     QCOMPARE(pollingTimer()->interval(), 100);
@@ -215,9 +214,10 @@ void TestSession::pageAndRunModeLines()
     for (const int mode : { 1, 2, 3, 0 })
         runTabs->setCurrentIndex(mode);
     QVERIFY(controller->waitForText("SET MODE BRAKE-OFF\n"));
-    QCOMPARE(controller->takeReceived(),
-             QByteArray("TAB RUN\nTAB RUN\nTAB ANALYZE\nTAB RUN\n"
-                        "SET MODE TORQUE-JOINED\nSET MODE SPEED\nSET MODE ACC\nSET MODE BRAKE-OFF\n"));
+    QCOMPARE(
+        controller->takeReceived(),
+        QByteArray("TAB RUN\nTAB RUN\nTAB ANALYZE\nTAB RUN\n"
+                   "SET MODE TORQUE-JOINED\nSET MODE SPEED\nSET MODE ACC\nSET MODE BRAKE-OFF\n"));
 
     // With the socket closed, neither sends anything (and nothing is queued).
     window->findChild<QLineEdit *>("ipAddrEdit")->setText(QStringLiteral("x"));
@@ -254,7 +254,8 @@ void TestSession::stepLinesRepeatWhileHeld()
     QTest::qWait(200);
     const QByteArray held = controller->takeReceived();
     QVERIFY(held.count("STEP SPEED DOWNDOWN\n") >= 3);
-    QCOMPARE(held.size(), held.count("STEP SPEED DOWNDOWN\n") * qsizetype(sizeof "STEP SPEED DOWNDOWN\n" - 1));
+    QCOMPARE(held.size(),
+             held.count("STEP SPEED DOWNDOWN\n") * qsizetype(sizeof "STEP SPEED DOWNDOWN\n" - 1));
 }
 
 void TestSession::outputLines()
@@ -296,32 +297,40 @@ void TestSession::reader_data()
     const QString f4 = QStringLiteral("F4");
     using Segments = QList<QByteArray>;
     QTest::newRow("bare HELLO") << Segments { "HELLO\n" } << "Disconnected" << QStringList() << f4;
-    QTest::newRow("HELLO with an empty word") << Segments { "HELLO \n" } << "Connected" << QStringList() << f4;
-    QTest::newRow("bare PASSWD") << Segments { "HELLO x\nPASSWD\n" } << "Connected" << QStringList() << f4;
+    QTest::newRow("HELLO with an empty word")
+        << Segments { "HELLO \n" } << "Connected" << QStringList() << f4;
+    QTest::newRow("bare PASSWD") << Segments { "HELLO x\nPASSWD\n" } << "Connected" << QStringList()
+                                 << f4;
     QTest::newRow("PASSWD OK with CR is a refusal")
-            << Segments { "HELLO x\nPASSWD OK\r\n" } << "Connected WRONG PASSWORD" << QStringList() << f4;
+        << Segments { "HELLO x\nPASSWD OK\r\n" } << "Connected WRONG PASSWORD" << QStringList()
+        << f4;
     QTest::newRow("PASSWD with two spaces is a refusal")
-            << Segments { "HELLO x\nPASSWD  OK\n" } << "Connected WRONG PASSWORD" << QStringList() << f4;
+        << Segments { "HELLO x\nPASSWD  OK\n" } << "Connected WRONG PASSWORD" << QStringList()
+        << f4;
     QTest::newRow("PASSWD OK with extra words")
-            << Segments { "HELLO x\nPASSWD OK and more\n" } << "Connected ADMIN" << QStringList() << f4;
+        << Segments { "HELLO x\nPASSWD OK and more\n" } << "Connected ADMIN" << QStringList() << f4;
     QTest::newRow("unknown and lower-case names")
-            << Segments { "hello x\nGREETINGS x\nHELLOx y\n" } << "Disconnected" << QStringList() << f4;
+        << Segments { "hello x\nGREETINGS x\nHELLOx y\n" } << "Disconnected" << QStringList() << f4;
     QTest::newRow("short lines")
-            << Segments { "LIST-CHANNELS\nCHANNEL-SETUP k\nCHANNEL k\nOUTPUT-LABEL 3\n" } << "Disconnected"
-            << QStringList { "Invalid LIST-CHANNELS response", "Invalid CHANNEL-SETUP response",
-                             "Invalid CHANNEL response", "Invalid OUTPUT-LABEL response" }
-            << f4;
-    QTest::newRow("decimal comma") << Segments { "CHANNEL a%20b 1,5\n" } << "Disconnected"
-                                   << QStringList { "Error parsing value for channel \"a b\"" } << f4;
-    QTest::newRow("two spaces before the value") << Segments { "CHANNEL  k\n" } << "Disconnected"
-                                                 << QStringList { "Error parsing value for channel \"\"" } << f4;
+        << Segments { "LIST-CHANNELS\nCHANNEL-SETUP k\nCHANNEL k\nOUTPUT-LABEL 3\n" }
+        << "Disconnected"
+        << QStringList { "Invalid LIST-CHANNELS response", "Invalid CHANNEL-SETUP response",
+                         "Invalid CHANNEL response", "Invalid OUTPUT-LABEL response" }
+        << f4;
+    QTest::newRow("decimal comma")
+        << Segments { "CHANNEL a%20b 1,5\n" } << "Disconnected"
+        << QStringList { "Error parsing value for channel \"a b\"" } << f4;
+    QTest::newRow("two spaces before the value")
+        << Segments { "CHANNEL  k\n" } << "Disconnected"
+        << QStringList { "Error parsing value for channel \"\"" } << f4;
     QTest::newRow("reply split over segments")
-            << Segments { "HEL", "LO x", "\n" } << "Connected" << QStringList() << f4;
+        << Segments { "HEL", "LO x", "\n" } << "Connected" << QStringList() << f4;
     QTest::newRow("label in the same segment as the greeting")
-            << Segments { "HELLO x\nOUTPUT-LABEL 3 Horn\n" } << "Connected" << QStringList() << "F4\nHorn";
+        << Segments { "HELLO x\nOUTPUT-LABEL 3 Horn\n" } << "Connected" << QStringList()
+        << "F4\nHorn";
     QTest::newRow("bad indices and empty label")
-            << Segments { "OUTPUT-LABEL 8 A\nOUTPUT-LABEL -1 B\nOUTPUT-LABEL x C\nOUTPUT-LABEL 3 \n" }
-            << "Disconnected" << QStringList() << f4;
+        << Segments { "OUTPUT-LABEL 8 A\nOUTPUT-LABEL -1 B\nOUTPUT-LABEL x C\nOUTPUT-LABEL 3 \n" }
+        << "Disconnected" << QStringList() << f4;
     QTest::newRow("label keeps its CR") << Segments { "OUTPUT-LABEL 3 Horn\r\n" } << "Disconnected"
                                         << QStringList() << "F4\nHorn\r";
 }
@@ -367,10 +376,12 @@ void TestSession::refusedConnect()
     MessageCapture capture;
     startWindow(refusingAddress);
     QCOMPARE(status(), QStringLiteral("Disconnected (ERROR)"));
-    QCOMPARE(child<QLabel>("statusLabel")->styleSheet(), QStringLiteral("background-color: #ff4d4d;"));
-    QCOMPARE(capture.debugMessages(),
-             (QStringList { "Socket error \"Connection refused\"",
-                            "connection error QHostAddress(\"127.0.0.33\") \"Connection refused\"" }));
+    QCOMPARE(child<QLabel>("statusLabel")->styleSheet(),
+             QStringLiteral("background-color: #ff4d4d;"));
+    QCOMPARE(
+        capture.debugMessages(),
+        (QStringList { "Socket error \"Connection refused\"",
+                       "connection error QHostAddress(\"127.0.0.33\") \"Connection refused\"" }));
     QVERIFY(!controlsEnabled());
 }
 
@@ -381,7 +392,8 @@ void TestSession::connectTimesOut()
     startWindow(silentAddress);
     QCOMPARE(status(), QStringLiteral("Disconnected"));
     QCOMPARE(capture.debugMessages(),
-             QStringList { "connection error QHostAddress(\"127.0.0.32\") \"Socket operation timed out\"" });
+             QStringList {
+                 "connection error QHostAddress(\"127.0.0.32\") \"Socket operation timed out\"" });
 }
 
 void TestSession::controllerClosesConnection()
@@ -401,7 +413,8 @@ void TestSession::wrongPasswordKeepsConnection()
 {
     startLoggedIn();
     controller->send("PASSWD NO\n");
-    QVERIFY(QTest::qWaitFor([this] { return status() == QLatin1String("Connected WRONG PASSWORD"); }));
+    QVERIFY(
+        QTest::qWaitFor([this] { return status() == QLatin1String("Connected WRONG PASSWORD"); }));
     QVERIFY(!controlsEnabled());
     QVERIFY(controller->hasClient());
     QVERIFY(pollingTimer()->isActive());

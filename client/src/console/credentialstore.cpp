@@ -2,7 +2,6 @@
 
 #include <QEventLoop>
 #include <QTimer>
-
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -10,8 +9,7 @@ namespace {
 constexpr int storeTimeoutMs = 30000;
 
 // Runs a local event loop until done is emitted by sender or the time-out runs out.
-template<typename Sender, typename Signal>
-void waitFor(const Sender *sender, Signal done)
+template<typename Sender, typename Signal> void waitFor(const Sender *sender, Signal done)
 {
     QEventLoop loop;
     QObject::connect(sender, done, &loop, &QEventLoop::quit);
@@ -24,8 +22,7 @@ const QString CredentialStore::serviceName = QStringLiteral("Torvane");
 
 CredentialStore::CredentialStore(const QString &account, QObject *parent)
     : QObject(parent), account(account)
-{
-}
+{ }
 
 CredentialStore::~CredentialStore()
 {

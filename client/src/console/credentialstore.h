@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <optional>
 
 // The remembered password, kept in the platform's protected credential store (Secret Service,

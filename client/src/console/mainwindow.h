@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
-
 #include <memory>
 
 class ChannelSetup;

@@ -130,8 +130,8 @@ std::optional<QString> parseOutputLabel(const QByteArray &word)
 std::optional<QHostAddress> parseAddressLiteral(const QString &text)
 {
     static const QRegularExpression dottedQuad(
-            QStringLiteral("^(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})\\."
-                           "(0|[1-9][0-9]{0,2})$"));
+        QStringLiteral("^(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})\\."
+                       "(0|[1-9][0-9]{0,2})$"));
     QHostAddress address;
     if (text.contains(QLatin1Char(':'))) {
         if (text.trimmed() != text || !address.setAddress(text)
@@ -154,7 +154,7 @@ std::optional<QHostAddress> parseAddressLiteral(const QString &text)
 QByteArray passwdLine(const QString &password)
 {
     return QByteArrayLiteral("PASSWD ")
-            + QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256) + '\n';
+        + QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256) + '\n';
 }
 
 QByteArray outputLabelRequest(int index)

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-
 #include <optional>
 
 // The controller's line protocol: lines end in a bare line feed, words are separated by single

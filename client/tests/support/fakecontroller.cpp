@@ -38,8 +38,8 @@ bool FakeController::waitForText(const QByteArray &text, int timeoutMs)
 bool FakeController::waitForClientGone(int timeoutMs)
 {
     return QTest::qWaitFor(
-            [this] { return !client || client->state() == QAbstractSocket::UnconnectedState; },
-            timeoutMs);
+        [this] { return !client || client->state() == QAbstractSocket::UnconnectedState; },
+        timeoutMs);
 }
 
 void FakeController::send(const QByteArray &bytesToSend)

@@ -8,7 +8,8 @@ SimulatorProcess::SimulatorProcess(const QString &program, const QString &addres
     : address(address)
 {
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, { QStringLiteral("--listen"), address, QStringLiteral("--password"), password });
+    process.start(program,
+                  { QStringLiteral("--listen"), address, QStringLiteral("--password"), password });
 }
 
 SimulatorProcess::~SimulatorProcess()
@@ -22,14 +23,14 @@ SimulatorProcess::~SimulatorProcess()
 bool SimulatorProcess::waitUntilListening(int timeoutMs)
 {
     return QTest::qWaitFor(
-            [this] {
-                QTcpSocket probe;
-                probe.connectToHost(address, 12369);
-                const bool up = probe.waitForConnected(100);
-                probe.abort();
-                return up;
-            },
-            timeoutMs);
+        [this] {
+            QTcpSocket probe;
+            probe.connectToHost(address, 12369);
+            const bool up = probe.waitForConnected(100);
+            probe.abort();
+            return up;
+        },
+        timeoutMs);
 }
 
 QString SimulatorProcess::log()
