@@ -9,10 +9,10 @@ namespace {
 using BenchUnits::rpm;
 using BenchUnits::zeroCelsius;
 
-ChannelSpec spec(const QString &key, const QString &name, int quantity, const QString &unit,
+ChannelDefinition spec(const QString &key, const QString &name, int quantity, const QString &unit,
                  int decimals, BenchSignal signal)
 {
-    ChannelSpec spec;
+    ChannelDefinition spec;
     spec.key = key;
     spec.name = name;
     spec.quantity = quantity;
@@ -22,10 +22,10 @@ ChannelSpec spec(const QString &key, const QString &name, int quantity, const QS
     return spec;
 }
 
-ChannelSpec temperature(const QString &key, const QString &name, BenchSignal signal,
+ChannelDefinition temperature(const QString &key, const QString &name, BenchSignal signal,
                         double warningCelsius, double alarmCelsius)
 {
-    ChannelSpec t = spec(key, name, ChannelSpec::Temperature, QStringLiteral("°C"), 1, signal);
+    ChannelDefinition t = spec(key, name, ChannelDefinition::Temperature, QStringLiteral("°C"), 1, signal);
     t.rangeMin = zeroCelsius;
     t.rangeMax = zeroCelsius + 150;
     t.warningHigh = zeroCelsius + warningCelsius;
@@ -37,17 +37,17 @@ ChannelSpec temperature(const QString &key, const QString &name, BenchSignal sig
 
 ChannelCatalogue::ChannelCatalogue(int extraChannels)
 {
-    ChannelSpec speed
+    ChannelDefinition speed
         = spec(QStringLiteral("engine/speed"), QStringLiteral("Engine speed"),
-               ChannelSpec::RotationalSpeed, QStringLiteral("RPM"), 0, BenchSignal::EngineSpeed);
+               ChannelDefinition::RotationalSpeed, QStringLiteral("RPM"), 0, BenchSignal::EngineSpeed);
     speed.rangeMax = 7000 * rpm;
     speed.warningHigh = 5500 * rpm;
     speed.alarmHigh = 6200 * rpm;
     speed.color = QStringLiteral("#1f77b4");
     add(speed);
 
-    ChannelSpec torque = spec(QStringLiteral("brake torque"), QStringLiteral("Brake torque"),
-                              ChannelSpec::Torque, QStringLiteral("Nm"), 1, BenchSignal::Torque);
+    ChannelDefinition torque = spec(QStringLiteral("brake torque"), QStringLiteral("Brake torque"),
+                              ChannelDefinition::Torque, QStringLiteral("Nm"), 1, BenchSignal::Torque);
     torque.autorangeMin = torque.autorangeMax = true;
     torque.rangeMax = 400;
     torque.minAutorangeSpan = 50;
@@ -55,22 +55,22 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     torque.alarmHigh = 390;
     add(torque);
 
-    ChannelSpec power
+    ChannelDefinition power
         = spec(QStringLiteral("power:shaft"), QStringLiteral("Shaft power; mechanical"),
-               ChannelSpec::Power, QStringLiteral("kW"), 2, BenchSignal::Power);
+               ChannelDefinition::Power, QStringLiteral("kW"), 2, BenchSignal::Power);
     power.autorangeMax = true;
     power.minAutorangeSpan = 10000;
     power.color = QStringLiteral("#d62728");
     add(power);
 
-    ChannelSpec load = spec(QStringLiteral("load%"), QStringLiteral("Load 100% = rated torque"),
-                            ChannelSpec::Fraction, QStringLiteral("%"), 1, BenchSignal::Load);
+    ChannelDefinition load = spec(QStringLiteral("load%"), QStringLiteral("Load 100% = rated torque"),
+                            ChannelDefinition::Fraction, QStringLiteral("%"), 1, BenchSignal::Load);
     load.rangeMax = 1.1;
     load.warningHigh = 0.9;
     load.alarmHigh = 1.0;
     add(load);
 
-    ChannelSpec coolant = temperature(QStringLiteral("temp/Kühlmittel"),
+    ChannelDefinition coolant = temperature(QStringLiteral("temp/Kühlmittel"),
                                       QStringLiteral("Coolant temperature (Kühlmittel)"),
                                       BenchSignal::CoolantTemperature, 105, 115);
     coolant.warningLow = zeroCelsius + 10;
@@ -80,7 +80,7 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     add(temperature(QStringLiteral("temp/oil"), QStringLiteral("Oil temperature"),
                     BenchSignal::OilTemperature, 130, 145));
 
-    ChannelSpec exhaust
+    ChannelDefinition exhaust
         = temperature(QStringLiteral("temp/exhaust;EGT"), QStringLiteral("Exhaust gas temperature"),
                       BenchSignal::ExhaustTemperature, 850, 950);
     exhaust.decimals = 0;
@@ -90,15 +90,15 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     exhaust.color = QStringLiteral("#ff7f0e");
     add(exhaust);
 
-    ChannelSpec mode = spec(QStringLiteral("bench/mode"), QStringLiteral("Run mode"),
-                            ChannelSpec::Enumerated, QStringLiteral("Ⓔ"), 0, BenchSignal::Mode);
+    ChannelDefinition mode = spec(QStringLiteral("bench/mode"), QStringLiteral("Run mode"),
+                            ChannelDefinition::Enumerated, QStringLiteral("Ⓔ"), 0, BenchSignal::Mode);
     mode.rangeMax = 3;
     for (RunMode m : { RunMode::BrakeOff, RunMode::Torque, RunMode::Speed, RunMode::Acceleration })
         mode.labels.insert(int(m), runModeName(m));
     add(mode);
 
-    ChannelSpec outputs = spec(QStringLiteral("bench/outputs"), QStringLiteral("Outputs F1–F12"),
-                               ChannelSpec::Bitfield, QStringLiteral("⑩"), 0, BenchSignal::Outputs);
+    ChannelDefinition outputs = spec(QStringLiteral("bench/outputs"), QStringLiteral("Outputs F1–F12"),
+                               ChannelDefinition::Bitfield, QStringLiteral("⑩"), 0, BenchSignal::Outputs);
     outputs.rangeMax = (1 << OutputLabels::outputCount) - 1;
     for (int i = 0; i < OutputLabels::outputCount; ++i) {
         const QString label = OutputLabels::label(i);
@@ -109,9 +109,9 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
 
     for (int i = 0; i < extraChannels; ++i) {
         const QString number = QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
-        ChannelSpec sensor
+        ChannelDefinition sensor
             = spec(QStringLiteral("bench/sensor ") + number, QStringLiteral("Sensor ") + number,
-                   ChannelSpec::Voltage, QStringLiteral("V"), 3, BenchSignal::EngineSpeed);
+                   ChannelDefinition::Voltage, QStringLiteral("V"), 3, BenchSignal::EngineSpeed);
         sensor.sensorIndex = i;
         sensor.autorangeMin = sensor.autorangeMax = true;
         sensor.singleAutorangeFlag = true;
@@ -121,13 +121,13 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     }
 }
 
-void ChannelCatalogue::add(const ChannelSpec &spec)
+void ChannelCatalogue::add(const ChannelDefinition &spec)
 {
     indexByKey.insert(spec.key, specs.size());
     specs.append(spec);
 }
 
-const ChannelSpec *ChannelCatalogue::find(const QString &key) const
+const ChannelDefinition *ChannelCatalogue::find(const QString &key) const
 {
     const auto it = indexByKey.constFind(key);
     return it == indexByKey.cend() ? nullptr : &specs.at(*it);
@@ -137,7 +137,7 @@ QByteArray ChannelCatalogue::listWord() const
 {
     QByteArrayList entries;
     entries.reserve(specs.size());
-    for (const ChannelSpec &spec : specs)
+    for (const ChannelDefinition &spec : specs)
         entries.append(LineCodec::percentEncode(spec.key) + ':'
                        + LineCodec::percentEncode(spec.name));
     return entries.join(';');

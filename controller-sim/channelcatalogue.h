@@ -1,6 +1,6 @@
 #pragma once
 
-#include "channelspec.h"
+#include "channeldefinition.h"
 
 #include <QHash>
 #include <QList>
@@ -13,15 +13,15 @@ class ChannelCatalogue
 public:
     explicit ChannelCatalogue(int extraChannels = 0);
 
-    const QList<ChannelSpec> &channels() const { return specs; }
-    const ChannelSpec *find(const QString &key) const;
+    const QList<ChannelDefinition> &channels() const { return specs; }
+    const ChannelDefinition *find(const QString &key) const;
 
     // Word 2 of the "LIST-CHANNELS" reply: key:name pairs joined by ";", both percent-encoded.
     QByteArray listWord() const;
 
 private:
-    void add(const ChannelSpec &spec);
+    void add(const ChannelDefinition &spec);
 
-    QList<ChannelSpec> specs;
+    QList<ChannelDefinition> specs;
     QHash<QString, qsizetype> indexByKey;
 };

@@ -304,7 +304,7 @@ void Session::handleChannelSetup(const QByteArray &line, const Words &words)
         return;
     }
     const QString key = LineCodec::percentDecode(words.at(1));
-    const ChannelSpec *spec = context.catalogue->find(key);
+    const ChannelDefinition *spec = context.catalogue->find(key);
     if (!spec) {
         log(QStringLiteral("CHANNEL-SETUP %1: unknown channel, no reply")
                 .arg(LineCodec::quoted(key)));
@@ -322,7 +322,7 @@ void Session::handleChannel(const QByteArray &line, const Words &words)
         return;
     }
     const QString key = LineCodec::percentDecode(words.at(1));
-    const ChannelSpec *spec = context.catalogue->find(key);
+    const ChannelDefinition *spec = context.catalogue->find(key);
     if (!spec) {
         // Logged once per key: the console polls ten times a second.
         if (!unknownPolledKeys.contains(key)) {

@@ -1,8 +1,8 @@
-#include "channelspec.h"
+#include "channeldefinition.h"
 
 #include <QDomDocument>
 
-QByteArray ChannelSpec::setupXml() const
+QByteArray ChannelDefinition::setupXml() const
 {
     QDomDocument document;
     QDomElement setup = document.createElement(QStringLiteral("channelSetup"));
@@ -40,7 +40,7 @@ QByteArray ChannelSpec::setupXml() const
     return document.toByteArray(-1);
 }
 
-double ChannelSpec::value(const BenchModel &bench) const
+double ChannelDefinition::value(const BenchModel &bench) const
 {
     return sensorIndex >= 0 ? bench.sensorValue(sensorIndex) : bench.value(signal);
 }

@@ -10,7 +10,7 @@
 // One channel the simulator serves: how the console should show it, and where its value
 // comes from. Values, ranges and limits are in the base unit of the quantity (rad/s, Nm, W,
 // K, fraction, V ...); the console converts them to `unit`.
-struct ChannelSpec
+struct ChannelDefinition
 {
     static constexpr double none = std::numeric_limits<double>::infinity();
 
