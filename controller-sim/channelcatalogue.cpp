@@ -10,7 +10,7 @@ using BenchUnits::rpm;
 using BenchUnits::zeroCelsius;
 
 ChannelDefinition spec(const QString &key, const QString &name, int quantity, const QString &unit,
-                 int decimals, BenchSignal signal)
+                       int decimals, BenchSignal signal)
 {
     ChannelDefinition spec;
     spec.key = key;
@@ -23,9 +23,10 @@ ChannelDefinition spec(const QString &key, const QString &name, int quantity, co
 }
 
 ChannelDefinition temperature(const QString &key, const QString &name, BenchSignal signal,
-                        double warningCelsius, double alarmCelsius)
+                              double warningCelsius, double alarmCelsius)
 {
-    ChannelDefinition t = spec(key, name, ChannelDefinition::Temperature, QStringLiteral("°C"), 1, signal);
+    ChannelDefinition t
+        = spec(key, name, ChannelDefinition::Temperature, QStringLiteral("°C"), 1, signal);
     t.rangeMin = zeroCelsius;
     t.rangeMax = zeroCelsius + 150;
     t.warningHigh = zeroCelsius + warningCelsius;
@@ -37,17 +38,18 @@ ChannelDefinition temperature(const QString &key, const QString &name, BenchSign
 
 ChannelCatalogue::ChannelCatalogue(int extraChannels)
 {
-    ChannelDefinition speed
-        = spec(QStringLiteral("engine/speed"), QStringLiteral("Engine speed"),
-               ChannelDefinition::RotationalSpeed, QStringLiteral("RPM"), 0, BenchSignal::EngineSpeed);
+    ChannelDefinition speed = spec(QStringLiteral("engine/speed"), QStringLiteral("Engine speed"),
+                                   ChannelDefinition::RotationalSpeed, QStringLiteral("RPM"), 0,
+                                   BenchSignal::EngineSpeed);
     speed.rangeMax = 7000 * rpm;
     speed.warningHigh = 5500 * rpm;
     speed.alarmHigh = 6200 * rpm;
     speed.color = QStringLiteral("#1f77b4");
     add(speed);
 
-    ChannelDefinition torque = spec(QStringLiteral("brake torque"), QStringLiteral("Brake torque"),
-                              ChannelDefinition::Torque, QStringLiteral("Nm"), 1, BenchSignal::Torque);
+    ChannelDefinition torque
+        = spec(QStringLiteral("brake torque"), QStringLiteral("Brake torque"),
+               ChannelDefinition::Torque, QStringLiteral("Nm"), 1, BenchSignal::Torque);
     torque.autorangeMin = torque.autorangeMax = true;
     torque.rangeMax = 400;
     torque.minAutorangeSpan = 50;
@@ -63,16 +65,17 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     power.color = QStringLiteral("#d62728");
     add(power);
 
-    ChannelDefinition load = spec(QStringLiteral("load%"), QStringLiteral("Load 100% = rated torque"),
-                            ChannelDefinition::Fraction, QStringLiteral("%"), 1, BenchSignal::Load);
+    ChannelDefinition load
+        = spec(QStringLiteral("load%"), QStringLiteral("Load 100% = rated torque"),
+               ChannelDefinition::Fraction, QStringLiteral("%"), 1, BenchSignal::Load);
     load.rangeMax = 1.1;
     load.warningHigh = 0.9;
     load.alarmHigh = 1.0;
     add(load);
 
     ChannelDefinition coolant = temperature(QStringLiteral("temp/Kühlmittel"),
-                                      QStringLiteral("Coolant temperature (Kühlmittel)"),
-                                      BenchSignal::CoolantTemperature, 105, 115);
+                                            QStringLiteral("Coolant temperature (Kühlmittel)"),
+                                            BenchSignal::CoolantTemperature, 105, 115);
     coolant.warningLow = zeroCelsius + 10;
     coolant.alarmLow = zeroCelsius + 2;
     add(coolant);
@@ -90,15 +93,17 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     exhaust.color = QStringLiteral("#ff7f0e");
     add(exhaust);
 
-    ChannelDefinition mode = spec(QStringLiteral("bench/mode"), QStringLiteral("Run mode"),
-                            ChannelDefinition::Enumerated, QStringLiteral("Ⓔ"), 0, BenchSignal::Mode);
+    ChannelDefinition mode
+        = spec(QStringLiteral("bench/mode"), QStringLiteral("Run mode"),
+               ChannelDefinition::Enumerated, QStringLiteral("Ⓔ"), 0, BenchSignal::Mode);
     mode.rangeMax = 3;
     for (RunMode m : { RunMode::BrakeOff, RunMode::Torque, RunMode::Speed, RunMode::Acceleration })
         mode.labels.insert(int(m), runModeName(m));
     add(mode);
 
-    ChannelDefinition outputs = spec(QStringLiteral("bench/outputs"), QStringLiteral("Outputs F1–F12"),
-                               ChannelDefinition::Bitfield, QStringLiteral("⑩"), 0, BenchSignal::Outputs);
+    ChannelDefinition outputs
+        = spec(QStringLiteral("bench/outputs"), QStringLiteral("Outputs F1–F12"),
+               ChannelDefinition::Bitfield, QStringLiteral("⑩"), 0, BenchSignal::Outputs);
     outputs.rangeMax = (1 << OutputLabels::outputCount) - 1;
     for (int i = 0; i < OutputLabels::outputCount; ++i) {
         const QString label = OutputLabels::label(i);
