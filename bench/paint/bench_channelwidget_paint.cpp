@@ -62,7 +62,8 @@ int main(int argc, char *argv[])
     // Each paint after a new value, as in use: the value text changes every time.
     int step = 0;
     const double newValueTime = microsecondsPerPaint(paints, [&] {
-        widget.setValue(50 + 40 * std::sin(++step * 0.05) + 0.01 * step);
+        ++step;
+        widget.setValue(50 + 40 * std::sin(step * 0.05) + 0.01 * step);
         widget.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
     });
 
