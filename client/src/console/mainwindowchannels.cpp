@@ -22,13 +22,9 @@ void MainWindow::slot_addDataChannel()
 
 void MainWindow::handleListChannels(const QList<QByteArray> &words)
 {
-    const QList<Protocol::ChannelListEntry> entries = Protocol::parseChannelList(words[1]);
-    if (entries.isEmpty())
+    const QList<Protocol::ChannelListEntry> pairs = Protocol::parseChannelList(words[1]);
+    if (pairs.isEmpty())
         return;
-    QList<QPair<QString, QString>> pairs;
-    pairs.reserve(entries.size());
-    for (const Protocol::ChannelListEntry &entry : entries)
-        pairs.append({ entry.key, entry.name });
 
     SelectionDialog dialog(this);
     dialog.setKeyNamePairs(pairs);
@@ -44,11 +40,9 @@ void MainWindow::handleListChannels(const QList<QByteArray> &words)
 void MainWindow::handleChannelSetup(const QList<QByteArray> &words)
 {
     const QString key = QString::fromUtf8(Protocol::percentDecode(words[1]));
-    for (const ChannelWidget *widget : qAsConst(channelWidgets)) {
-        if (widget->key() == key) {
-            qDebug() << "Channel widget already exists for channel: " << key.toUtf8();
-            return;
-        }
+    if (channelWidgetsByKey.contains(key)) {
+        qDebug() << "Channel widget already exists for channel: " << key.toUtf8();
+        return;
     }
     QDomDocument document;
     document.setContent(QByteArray::fromBase64(words[2]));

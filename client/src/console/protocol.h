@@ -17,15 +17,8 @@ constexpr quint16 port = 12369;
 // The replies the client understands; None for a line that is ignored or dropped.
 enum class Reply { None, Hello, Passwd, ListChannels, ChannelSetup, Channel, OutputLabel };
 
-struct ChannelListEntry
-{
-    QString key;
-    QString name;
-    bool operator==(const ChannelListEntry &other) const
-    {
-        return key == other.key && name == other.name;
-    }
-};
+// A channel of the controller's list: its key and its name, in the form the picker takes.
+using ChannelListEntry = QPair<QString, QString>;
 
 // Keeps A-Z, a-z, 0-9, '-', '.', '_', '~' and writes every other UTF-8 byte as upper-case %XX.
 QByteArray percentEncode(const QString &text);
