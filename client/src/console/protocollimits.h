@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Every bound on what the controller sends and on what the client buffers for it, in one place.
+// Each refused input writes one debug line. The figures are far above anything a working
+// controller sends, and low enough that no single reply can freeze the window or exhaust memory.
+namespace Protocol::Limits {
+
+// Longest line, line feed excluded; past it the line is dropped up to its next line feed.
+constexpr qint64 lineBytes = 16 * 1024 * 1024;
+
+// Longest channel key, in bytes after percent-decoding (setups, values, the picker's list and
+// the keys remembered in the settings).
+constexpr qsizetype keyBytes = 1024;
+
+// Most entries of a channel list that the picker is shown.
+constexpr qsizetype channelListEntries = 100000;
+
+// A channel setup document after Base64 decoding: its size and its element nesting depth,
+// checked in one pass before any document tree is built.
+constexpr qsizetype setupDocumentBytes = 1024 * 1024;
+constexpr int setupDocumentDepth = 32;
+
+// An output label: at most this many lines of at most this many characters each, so that the
+// captions never push the window past the screen.
+constexpr int labelLines = 2;
+constexpr qsizetype labelLineCharacters = 32;
+
+// Bytes the socket reads ahead of the reply reader; beyond it the kernel holds what the controller
+// sends and TCP slows it down.
+constexpr qint64 socketReadBufferBytes = 256 * 1024;
+
+// Unsent output above which replies are no longer read and poll requests are skipped until it
+// drains; the operator's own commands are always written.
+constexpr qint64 unsentOutputBytes = 1024 * 1024;
+
+// The reply reader's time slice: after this long, or this many lines, it lets the event loop run
+// and carries on where it stopped.
+constexpr int readerSliceMilliseconds = 5;
+constexpr int readerSliceLines = 4096;
+
+} // namespace Protocol::Limits
