@@ -70,7 +70,11 @@ private:
     // One write of one complete command line; the result is not looked at.
     void send(const QByteArray &line);
 
-    void handleReply(const QList<QByteArray> &words);
+    // One reply line, its line feed removed: parsed, checked and handed to its handler.
+    void handleLine(const QByteArray &line);
+    // Work that follows the replies (settings writes, layout changes) is done once per batch of
+    // lines, here, rather than once per line.
+    void endReplySlice();
     void handleHello(const QList<QByteArray> &words);
     void handlePasswd(const QList<QByteArray> &words);
     void handleListChannels(const QList<QByteArray> &words);

@@ -81,6 +81,10 @@ void MainWindow::handleChannel(const QList<QByteArray> &words)
         widget->setValue(*value);
 }
 
+void MainWindow::endReplySlice()
+{
+}
+
 void MainWindow::slot_dataPolling()
 {
     for (const ChannelWidget *widget : qAsConst(channelWidgets))

@@ -36,11 +36,13 @@ void MainWindow::slot_newSocketData()
 {
     QByteArray line;
     while (lineReader.readLine(*socket, line))
-        handleReply(Protocol::splitWords(line));
+        handleLine(line);
+    endReplySlice();
 }
 
-void MainWindow::handleReply(const QList<QByteArray> &words)
+void MainWindow::handleLine(const QByteArray &line)
 {
+    const QList<QByteArray> words = Protocol::splitWords(line);
     switch (Protocol::classify(words)) {
     case Protocol::Reply::Hello:
         handleHello(words);
