@@ -154,21 +154,20 @@ void TestValueParser::readsAsQt_data()
     QTest::newRow("minus zero") << bytes("-0") << true << -0.0 << true;
     QTest::newRow("minus zero with exponent") << bytes("-0.0e5") << true << -0.0 << true;
     QTest::newRow("plus zero") << bytes("+0") << true << 0.0 << false;
-    QTest::newRow("zero, exponent of the longest plain length")
+    QTest::newRow("zero, exponent far below the range")
         << bytes("0.000e-400") << true << 0.0 << true;
-    QTest::newRow("minus zero, huge exponent") << bytes("-0e-9999999999") << true << -0.0 << false;
+    QTest::newRow("minus zero, huge exponent") << bytes("-0e-9999999999") << true << -0.0 << true;
 
-    // Leading zeros and long mantissas; the fast path stops at 32 digits and 3 exponent digits.
+    // Leading zeros and long words; the fast path takes up to 64 bytes besides the white space.
     QTest::newRow("leading zeros") << bytes("007") << true << 7.0 << true;
     QTest::newRow("leading and trailing zeros") << bytes("-000.250") << true << -0.25 << true;
-    QTest::newRow("32 digits") << bytes("12345678901234567890123456789012") << true
-                               << 12345678901234567890123456789012.0 << true;
     QTest::newRow("33 digits") << bytes("123456789012345678901234567890123") << true
-                               << 123456789012345678901234567890123.0 << false;
-    QTest::newRow("32 digits with point")
-        << bytes("0.0000000000000000000000000000001") << true << 1e-31 << true;
-    QTest::newRow("3 exponent digits") << bytes("1e100") << true << 1e100 << true;
-    QTest::newRow("4 exponent digits") << bytes("1e0100") << true << 1e100 << false;
+                               << 123456789012345678901234567890123.0 << true;
+    QTest::newRow("4 exponent digits") << bytes("1e0100") << true << 1e100 << true;
+    QTest::newRow("64 bytes") << "0." + repeated('0', 61) + '1' << true << 1e-62 << true;
+    QTest::newRow("64 bytes and white space")
+        << " 0." + repeated('0', 61) + "1\r" << true << 1e-62 << true;
+    QTest::newRow("65 bytes") << "0." + repeated('0', 62) + '1' << true << 1e-63 << false;
     QTest::newRow("400 digits, leading zeros") << repeated('0', 399) + '1' << true << 1.0 << false;
     QTest::newRow("400 digits, overflow") << '1' + repeated('0', 399) << false << 0.0 << false;
     QTest::newRow("400 digits, just above a halfway point")
@@ -286,27 +285,12 @@ void TestValueParser::composedWordsReadAsQt()
 {
     const QByteArrayList leads = { "", " ", "\t\r", "\n", "\v\f", bytes("\0"), "\xa0", "x" };
     const QByteArrayList signs = { "", "-", "+", "--", "- " };
-    const QByteArrayList mantissas = { "",
-                                       "0",
-                                       "1",
-                                       "1.",
-                                       ".5",
-                                       ".",
-                                       "007",
-                                       "1234.5",
-                                       "0.0",
-                                       "4.9",
-                                       "2.5",
-                                       "1,5",
-                                       "1_0",
-                                       "nan",
-                                       "inf",
-                                       "Inf",
-                                       "0x1",
-                                       "9007199254740993",
-                                       "1.7976931348623158",
-                                       "12345678901234567890123456789012",
-                                       "123456789012345678901234567890123" };
+    const QByteArrayList mantissas
+        = { "", "0", "1", "1.", ".5", ".", "007", "1234.5", "0.0", "4.9", "2.5", "1,5", "1_0",
+            "nan", "inf", "Inf", "0x1", "9007199254740993", "1.7976931348623158",
+            "12345678901234567890123456789012", "123456789012345678901234567890123",
+            // 62 bytes: with a two-byte exponent at the fast path's length, past it with more.
+            "0." + repeated('0', 59) + '1' };
     const QByteArrayList exponents
         = { "",      "e",     "E",     "e+",   "e5",    "E-5",   "e+308", "e308", "e309",
             "e-308", "e-324", "e-325", "e400", "e-400", "e0400", "e1.5",  "e 5" };

@@ -8,12 +8,10 @@
 namespace Protocol {
 
 namespace {
-// The fast path takes mantissas and exponents no longer than a controller writes (17 significant
-// digits and leading zeros; exponents up to 308). Longer ones are left to Qt: both parsers round
-// them correctly too, but Qt saturates enormous exponents in its own way, and nothing that rare
-// needs to be fast.
-constexpr qsizetype plainMantissaDigits = 32;
-constexpr qsizetype plainExponentDigits = 3;
+// Longer words are left to Qt. Both parsers round long mantissas correctly, but each saturates
+// enormous exponents in its own way; within this length no exponent gets near where they part.
+// It is well above the longest value a controller prints ("-2.2250738585072014e-308").
+constexpr qsizetype plainWordBytes = 64;
 
 // The bytes Qt skips around a number: space, tab, line feed, vertical tab, form feed, carriage
 // return. No others, not even a no-break space.
@@ -22,23 +20,22 @@ constexpr bool isSkippedSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-constexpr bool isDigit(char c)
+// Qt refuses a number that is not zero but rounds to zero: one with a non-zero mantissa digit.
+bool hasNonZeroMantissa(const char *begin, const char *end)
 {
-    return c >= '0' && c <= '9';
-}
-
-// Counts the digits from position on and whether one of them is not a zero.
-const char *skipDigits(const char *position, const char *end, qsizetype &count, bool &nonZero)
-{
-    for (; position != end && isDigit(*position); ++position) {
-        ++count;
-        nonZero = nonZero || *position != '0';
+    for (const char *position = begin; position != end; ++position) {
+        if (*position == 'e' || *position == 'E')
+            return false;
+        if (*position >= '1' && *position <= '9')
+            return true;
     }
-    return position;
+    return false;
 }
-} // namespace
 
-std::optional<double> parsePlainDecimal(QByteArrayView word)
+// The fast path, with a flag and an out parameter rather than an optional: GCC builds an
+// optional<double> in memory a byte at a time and reads it back whole, a stall that cost about a
+// quarter of the whole parse. False leaves the word to Qt.
+inline bool readPlainDecimal(QByteArrayView word, double &value)
 {
     const char *begin = word.data();
     const char *end = begin + word.size();
@@ -46,48 +43,36 @@ std::optional<double> parsePlainDecimal(QByteArrayView word)
         ++begin;
     while (end != begin && isSkippedSpace(end[-1]))
         --end;
+    if (end - begin > plainWordBytes)
+        return false;
 
-    // -?digits[.digits][(e|E)[+|-]digits], at least one mantissa digit. A leading '+' is Qt's:
-    // from_chars does not take it.
-    const char *position = begin;
-    if (position != end && *position == '-')
-        ++position;
-    qsizetype mantissaDigits = 0;
-    bool nonZeroMantissa = false;
-    position = skipDigits(position, end, mantissaDigits, nonZeroMantissa);
-    if (position != end && *position == '.')
-        position = skipDigits(position + 1, end, mantissaDigits, nonZeroMantissa);
-    if (mantissaDigits == 0 || mantissaDigits > plainMantissaDigits)
-        return std::nullopt;
-    if (position != end && (*position == 'e' || *position == 'E')) {
-        ++position;
-        if (position != end && (*position == '+' || *position == '-'))
-            ++position;
-        qsizetype exponentDigits = 0;
-        bool nonZeroExponent = false;
-        position = skipDigits(position, end, exponentDigits, nonZeroExponent);
-        if (exponentDigits == 0 || exponentDigits > plainExponentDigits)
-            return std::nullopt;
-    }
-    if (position != end)
-        return std::nullopt;
-
-    double value = 0;
+    // What from_chars takes whole and reads as a finite number is a plain decimal,
+    // -?digits[.digits][(e|E)[+|-]digits], which Qt reads alike. Its other forms are Qt's to
+    // judge: a leading '+' (from_chars stops there), and the "inf" and "nan" spellings, of which
+    // Qt takes only some.
     const std::from_chars_result result = std::from_chars(begin, end, value);
-    if (result.ec != std::errc() || result.ptr != end)
-        return std::nullopt;
-    // Out of range is Qt's to refuse; from_chars reports it already, this holds whatever it does.
-    if (!std::isfinite(value) || (value == 0 && nonZeroMantissa))
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
+        return false;
+    // Out of range is reported by from_chars already; this holds whatever it does.
+    return value != 0 || !hasNonZeroMantissa(begin, end);
+}
+} // namespace
+
+std::optional<double> parsePlainDecimal(QByteArrayView word)
+{
+    double value = 0;
+    if (!readPlainDecimal(word, value))
         return std::nullopt;
     return value;
 }
 
 std::optional<double> parseChannelValue(QByteArrayView word)
 {
-    if (const std::optional<double> plain = parsePlainDecimal(word))
-        return plain;
+    double value = 0;
+    if (readPlainDecimal(word, value))
+        return value;
     bool ok = false;
-    const double value = QByteArray::fromRawData(word.data(), word.size()).toDouble(&ok);
+    value = QByteArray::fromRawData(word.data(), word.size()).toDouble(&ok);
     if (!ok)
         return std::nullopt;
     return value;
