@@ -1,5 +1,7 @@
 #include "simulatorprocess.h"
 
+#include "protocol.h"
+
 #include <QTcpSocket>
 #include <QTest>
 
@@ -25,7 +27,7 @@ bool SimulatorProcess::waitUntilListening(int timeoutMs)
     return QTest::qWaitFor(
         [this] {
             QTcpSocket probe;
-            probe.connectToHost(address, 12369);
+            probe.connectToHost(address, Protocol::port);
             const bool up = probe.waitForConnected(100);
             probe.abort();
             return up;
