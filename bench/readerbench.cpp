@@ -4,7 +4,9 @@
 // spaces, percent-decode the key, parse the value). Repaints are timed apart.
 
 #include "mainwindow.h"
+#include "protocol.h"
 #include "settingssandbox.h"
+#include "testnet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,7 +29,9 @@
 #include <unistd.h>
 
 namespace {
-const char *const controllerAddress = "127.0.0.95";
+const QByteArray controllerAddressText =
+    TestNet::addressText(TestNet::Host::ReaderBench).toLatin1();
+const char *const controllerAddress = controllerAddressText.constData();
 constexpr int channelCount = 200;
 constexpr int lineCount = 1000000;
 
@@ -123,7 +127,7 @@ public:
         setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in where {};
         where.sin_family = AF_INET;
-        where.sin_port = htons(12369);
+        where.sin_port = htons(Protocol::port);
         inet_pton(AF_INET, controllerAddress, &where.sin_addr);
         if (::bind(listener, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0
             || ::listen(listener, 1) != 0)

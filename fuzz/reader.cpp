@@ -1,74 +1,61 @@
 // What the controller sends, as arbitrary bytes, through the client's real reply reader: a main
 // window connected to a scripted controller on loopback, so the bytes pass the socket, the line
 // reader, the codec and every reply handler exactly as in use. Dialogs that a reply opens are
-// rejected at once, as an operator might.
+// rejected at once, as an operator might. Parallel jobs each take the first free loopback
+// instance, so they never share a controller.
 //
 // The same bytes also go through a line reader with a small bound, in pieces, and its lines are
 // compared with the plain rule: every complete line no longer than the bound, in order, and no
 // other. That reaches the over-long line case without feeding the window megabytes.
 
-#include "fakecontroller.h"
+#include "consolefixture.h"
 #include "fuzzcheck.h"
 #include "linereader.h"
-#include "mainwindow.h"
-#include "settingssandbox.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDeadlineTimer>
-#include <QDialog>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
 
 namespace {
-const QString controllerAddress = QStringLiteral("127.0.0.91");
 // A window is replaced after this many inputs, or sooner when replies have filled it with
 // channels, so that state left by earlier inputs neither hides faults nor grows without end.
 constexpr int inputsPerWindow = 500;
 constexpr int maximumDataChildren = 200;
 constexpr int syncTimeoutMs = 10000;
 
-class DialogRejecter : public QObject
-{
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto *dialog = qobject_cast<QDialog *>(watched))
-                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
-        }
-        return false;
-    }
-};
-
 class WindowHarness
 {
 public:
     WindowHarness()
     {
-        QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"))
-            .setValue(QStringLiteral("ip"), controllerAddress);
-        FUZZ_CHECK(controller.isListening());
-        qApp->installEventFilter(&rejecter);
+        for (int instance = 0; instance < TestNet::instanceCount; ++instance) {
+            const QHostAddress address = TestNet::address(TestNet::Host::FuzzReader, instance);
+            if (console.startController(address).isListening())
+                break;
+        }
+        FUZZ_CHECK(console.controller().isListening());
+        console.modalDialogs().whenShown([](QDialog *dialog) { dialog->reject(); },
+                                         ModalDialogWatcher::Repeat::Always);
         heartbeat.start(100);
     }
 
     void feed(const QByteArray &bytes)
     {
-        if (!window || inputs >= inputsPerWindow || dataChildren() > maximumDataChildren)
+        if (!console.window() || inputs >= inputsPerWindow || dataChildren() > maximumDataChildren)
             freshWindow();
         ++inputs;
         // A line feed ends whatever the input left open; the label that follows is the sign that
         // the reader has handled everything before it.
         const QString mark = QStringLiteral("sync%1").arg(++syncCount);
-        controller.send(bytes + "\nOUTPUT-LABEL 7 " + mark.toUtf8() + '\n');
+        console.controller().send(bytes + "\nOUTPUT-LABEL 7 " + mark.toUtf8() + '\n');
         const QString expected = QStringLiteral("F8\n") + mark;
         FUZZ_CHECK(waitUntil([&] { return syncButton->text() == expected; }));
-        FUZZ_CHECK(controller.hasClient());
-        controller.takeReceived();
+        FUZZ_CHECK(console.controller().hasClient());
+        console.controller().takeReceived();
     }
 
 private:
@@ -86,25 +73,19 @@ private:
 
     void freshWindow()
     {
-        window.reset();
-        window = std::make_unique<MainWindow>();
-        FUZZ_CHECK(controller.waitForClient());
-        syncButton = window->findChild<QPushButton *>(QStringLiteral("outputButton8"));
-        FUZZ_CHECK(syncButton);
+        FUZZ_CHECK(console.startWindow());
+        FUZZ_CHECK(console.controller().waitForClient());
+        syncButton = console.child<QPushButton>("outputButton8");
         inputs = 0;
     }
 
     int dataChildren() const
     {
-        const QWidget *data = window->findChild<QWidget *>(QStringLiteral("dataWidget"));
-        return data ? int(data->children().size()) : 0;
+        return int(console.child<QWidget>("dataWidget")->children().size());
     }
 
-    SettingsSandbox sandbox;
-    FakeController controller { controllerAddress };
-    DialogRejecter rejecter;
+    ConsoleFixture console;
     QTimer heartbeat;
-    std::unique_ptr<MainWindow> window;
     QPushButton *syncButton = nullptr;
     int inputs = 0;
     quint64 syncCount = 0;

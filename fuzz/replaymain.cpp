@@ -11,10 +11,30 @@
 #include <string>
 #include <vector>
 
+// A target may leave out the two optional hooks. GCC and clang take them as weak symbols, null
+// when absent; MSVC has no weak symbols, so its linker falls back to empty defaults instead.
+#if defined(_MSC_VER)
+#define FUZZ_OPTIONAL_HOOK
+extern "C" int replayWithoutInitialize(int *, char ***)
+{
+    return 0;
+}
+extern "C" void replayWithoutTearDown() { }
+#if defined(_M_IX86)
+#pragma comment(linker, "/alternatename:_LLVMFuzzerInitialize=_replayWithoutInitialize")
+#pragma comment(linker, "/alternatename:_FuzzTearDown=_replayWithoutTearDown")
+#else
+#pragma comment(linker, "/alternatename:LLVMFuzzerInitialize=replayWithoutInitialize")
+#pragma comment(linker, "/alternatename:FuzzTearDown=replayWithoutTearDown")
+#endif
+#else
+#define FUZZ_OPTIONAL_HOOK __attribute__((weak))
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
+extern "C" FUZZ_OPTIONAL_HOOK int LLVMFuzzerInitialize(int *argc, char ***argv);
 // Lets a target free what must not outlive main, such as an application object.
-extern "C" __attribute__((weak)) void FuzzTearDown();
+extern "C" FUZZ_OPTIONAL_HOOK void FuzzTearDown();
 
 namespace {
 std::vector<std::filesystem::path> inputsIn(const std::filesystem::path &path)
@@ -50,7 +70,8 @@ int main(int argc, char **argv)
             std::ifstream file(input, std::ios::binary);
             const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
                                           std::istreambuf_iterator<char>());
-            std::fprintf(stderr, "replaying %s\n", input.c_str());
+            // string(), not c_str(): a path holds wide characters on Windows.
+            std::fprintf(stderr, "replaying %s\n", input.string().c_str());
             LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
             ++replayed;
         }

@@ -6,6 +6,7 @@
 //   bench_polling [measured seconds (20, at least 10)] [warm-up seconds (2)]
 
 #include "credentialstore.h"
+#include "testnet.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,7 +24,7 @@
 #include <unistd.h>
 
 namespace {
-const QString controllerAddress = QStringLiteral("127.0.0.96");
+const QString controllerAddress = TestNet::addressText(TestNet::Host::PollingBench);
 constexpr int channelCount = 200;
 // The simulator's own channels; its synthetic ones ("bench/sensor 001" ...) make up the rest.
 const QStringList realChannelKeys = {

@@ -2,11 +2,9 @@
 // removing and remembering channels.
 
 #include "channelwidget.h"
-#include "fakecontroller.h"
-#include "mainwindow.h"
+#include "consolefixture.h"
 #include "messagecapture.h"
 #include "selectiondialog.h"
-#include "settingssandbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,11 +16,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <functional>
 #include <memory>
 
 namespace {
-const QString controllerAddress = QStringLiteral("127.0.0.34");
+const QHostAddress controllerAddress = TestNet::address(TestNet::Host::ChannelPage);
 
 QByteArray setupReply(const QByteArray &encodedKey, const QByteArray &document = "<channel/>")
 {
@@ -31,29 +28,12 @@ QByteArray setupReply(const QByteArray &encodedKey, const QByteArray &document =
 
 QStringList storedKeys()
 {
-    return QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"))
-        .value("channelKeys")
-        .toStringList();
+    return ConsoleFixture::clientSettings().value(QStringLiteral("channelKeys")).toStringList();
 }
 
 void storeKeys(const QStringList &keys)
 {
-    QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane")).setValue("channelKeys", keys);
-}
-
-// Runs action on the picker once it is shown modally (the reply reader waits inside it).
-void whenPickerShown(std::function<void(SelectionDialog *)> action)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        auto *dialog = qobject_cast<SelectionDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->deleteLater();
-        poll->stop();
-        action(dialog);
-    });
-    poll->start(20);
+    ConsoleFixture::clientSettings().setValue(QStringLiteral("channelKeys"), keys);
 }
 
 void pickRow(SelectionDialog *dialog, int row)
@@ -91,46 +71,32 @@ private slots:
     void repliesWaitWhilePickerIsOpen();
 
 private:
-    void startLoggedIn();
+    FakeController &controller() const { return console->controller(); }
     QList<ChannelWidget *> column() const;
     QStringList columnKeys() const;
     void addChannels(const QList<QByteArray> &keys);
     // Stops the timer, then runs ticks polling rounds by hand and returns the lines they sent.
     QByteArray pollOnce(int ticks = 1);
 
-    std::unique_ptr<SettingsSandbox> sandbox;
-    std::unique_ptr<FakeController> controller;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ConsoleFixture> console;
 };
 
 void TestChannelPage::init()
 {
-    sandbox = std::make_unique<SettingsSandbox>();
-    controller = std::make_unique<FakeController>(controllerAddress);
-    QVERIFY(controller->isListening());
-    QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane")).setValue("ip", controllerAddress);
+    console = std::make_unique<ConsoleFixture>();
+    QVERIFY(console->startController(controllerAddress).isListening());
 }
 
 void TestChannelPage::cleanup()
 {
-    window.reset();
-    controller.reset();
-    sandbox.reset();
-}
-
-void TestChannelPage::startLoggedIn()
-{
-    window = std::make_unique<MainWindow>();
-    QVERIFY(controller->waitForClient());
-    QVERIFY(controller->logIn());
-    QVERIFY(controller->waitForText("OUTPUT-LABEL 7\n"));
+    console.reset();
 }
 
 QList<ChannelWidget *> TestChannelPage::column() const
 {
     // The column as laid out, top first; deleted widgets drop out once the event loop ran.
     QList<ChannelWidget *> widgets;
-    auto *layout = window->findChild<QVBoxLayout *>("dataLayout");
+    auto *layout = console->child<QVBoxLayout>("dataLayout");
     for (int i = 0; i < layout->count(); ++i) {
         if (auto *widget = qobject_cast<ChannelWidget *>(layout->itemAt(i)->widget()))
             widgets.append(widget);
@@ -150,26 +116,23 @@ void TestChannelPage::addChannels(const QList<QByteArray> &keys)
 {
     const qsizetype before = column().size();
     for (const QByteArray &key : keys)
-        controller->send(setupReply(key));
+        controller().send(setupReply(key));
     QVERIFY(QTest::qWaitFor([&] { return column().size() == before + keys.size(); }));
 }
 
 QByteArray TestChannelPage::pollOnce(int ticks)
 {
-    auto *timer = window->findChild<QTimer *>("dataPollingTimer");
+    auto *timer = console->child<QTimer>("dataPollingTimer");
     timer->stop();
-    QTest::qWait(50);
-    controller->takeReceived();
-    qsizetype expected = 0;
-    for (const ChannelWidget *widget : column())
-        expected += qsizetype(sizeof "CHANNEL \n" - 1)
-            + widget->key().toUtf8().toPercentEncoding().size();
+    QByteArray sent;
+    // What the timer sent before it stopped is dropped.
+    if (!console->takeSentSoFar(sent))
+        return "<no marker before the ticks>";
     for (int tick = 0; tick < ticks; ++tick)
         QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
-    if (!controller->waitForBytes(expected * ticks))
-        return "<timed out> " + controller->received();
-    QTest::qWait(50);
-    return controller->takeReceived();
+    if (!console->takeSentSoFar(sent))
+        return "<no marker after the ticks> " + controller().received();
+    return sent;
 }
 
 void TestChannelPage::pickerSendsChosenKey_data()
@@ -184,14 +147,14 @@ void TestChannelPage::pickerSendsChosenKey()
 {
     QFETCH(int, row);
     QFETCH(QByteArray, sent);
-    startLoggedIn();
-    QTest::mouseClick(window->findChild<QPushButton *>("addButton"), Qt::LeftButton);
-    QVERIFY(controller->waitForText("LIST-CHANNELS\n"));
-    controller->takeReceived();
+    QVERIFY(console->startLoggedIn());
+    QTest::mouseClick(console->child<QPushButton>("addButton"), Qt::LeftButton);
+    QVERIFY(controller().waitForText("LIST-CHANNELS\n"));
+    controller().takeReceived();
 
     bool maximised = false;
     QStringList shownKeys;
-    whenPickerShown([&](SelectionDialog *dialog) {
+    console->whenModalShown<SelectionDialog>([&](SelectionDialog *dialog) {
         maximised = dialog->isMaximized();
         QAbstractItemModel *model = dialog->findChild<QTableView *>()->model();
         for (int r = 0; r < model->rowCount(); ++r)
@@ -202,49 +165,48 @@ void TestChannelPage::pickerSendsChosenKey()
         else
             dialog->reject();
     });
-    controller->send("LIST-CHANNELS a:Alpha;b%3Ab:Beta%20two;c:Gamma\n");
+    controller().send("LIST-CHANNELS a:Alpha;b%3Ab:Beta%20two;c:Gamma\n");
     QVERIFY(QTest::qWaitFor([&] { return !shownKeys.isEmpty(); }));
     QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
-    QTest::qWait(100);
+    QByteArray sentSoFar;
+    QVERIFY(console->takeSentSoFar(sentSoFar));
 
     QVERIFY(maximised);
     QCOMPARE(shownKeys, (QStringList { "a=Alpha", "b:b=Beta two", "c=Gamma" }));
     // No widget exists yet, so no polling lines are mixed in.
-    QCOMPARE(controller->takeReceived(), sent);
+    QCOMPARE(sentSoFar, sent);
 }
 
 void TestChannelPage::emptyListShowsNoPicker()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     MessageCapture capture;
-    controller->send("LIST-CHANNELS nocolon;;\nLIST-CHANNELS \nOUTPUT-LABEL 0 done\n");
-    auto *f1 = window->findChild<QPushButton *>("outputButton1");
-    QVERIFY(QTest::qWaitFor([f1] { return f1->text() == QLatin1String("F1\ndone"); }));
+    controller().send("LIST-CHANNELS nocolon;;\nLIST-CHANNELS \n");
+    QVERIFY(console->syncReplies());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(capture.debugMessages(), QStringList());
 }
 
 void TestChannelPage::newSetupGoesAboveAdd()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     addChannels({ "first", "second%20key" });
-    auto *layout = window->findChild<QVBoxLayout *>("dataLayout");
+    auto *layout = console->child<QVBoxLayout>("dataLayout");
     QCOMPARE(layout->count(), 3);
-    QCOMPARE(layout->itemAt(2)->widget(), window->findChild<QPushButton *>("addButton"));
+    QCOMPARE(layout->itemAt(2)->widget(), console->child<QPushButton>("addButton"));
     QCOMPARE(columnKeys(), (QStringList { "first", "second key" }));
     QCOMPARE(storedKeys(), (QStringList { "first", "second key" }));
-    QCOMPARE(column().first()->parent(), window->findChild<QWidget *>("dataWidget"));
+    QCOMPARE(column().first()->parent(), console->child<QWidget>("dataWidget"));
 }
 
 void TestChannelPage::duplicateSetupIsRefused()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     addChannels({ "A" });
     storeKeys({ "marker" });
     MessageCapture capture;
-    controller->send(setupReply("A") + "OUTPUT-LABEL 0 done\n");
-    auto *f1 = window->findChild<QPushButton *>("outputButton1");
-    QVERIFY(QTest::qWaitFor([f1] { return f1->text() == QLatin1String("F1\ndone"); }));
+    controller().send(setupReply("A"));
+    QVERIFY(console->syncReplies());
     QCOMPARE(columnKeys(), QStringList { "A" });
     QCOMPARE(capture.debugMessages(),
              QStringList { "Channel widget already exists for channel:  \"A\"" });
@@ -263,14 +225,13 @@ void TestChannelPage::unusableDocumentsAreDropped_data()
 void TestChannelPage::unusableDocumentsAreDropped()
 {
     QFETCH(QByteArray, line);
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     MessageCapture capture;
-    controller->send(line + "OUTPUT-LABEL 0 done\n");
-    auto *f1 = window->findChild<QPushButton *>("outputButton1");
-    QVERIFY(QTest::qWaitFor([f1] { return f1->text() == QLatin1String("F1\ndone"); }));
+    controller().send(line);
+    QVERIFY(console->syncReplies());
     QVERIFY(column().isEmpty());
     QCOMPARE(capture.debugMessages(), QStringList());
-    QVERIFY(controller->hasClient());
+    QVERIFY(controller().hasClient());
 }
 
 void TestChannelPage::moves_data()
@@ -289,7 +250,7 @@ void TestChannelPage::moves()
     QFETCH(QString, widget);
     QFETCH(int, action);
     QFETCH(QStringList, order);
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     addChannels({ "A", "B", "C" });
     storeKeys({ "marker" });
 
@@ -304,7 +265,7 @@ void TestChannelPage::moves()
 
 void TestChannelPage::removeStopsPolling()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     addChannels({ "A", "B", "C" });
     QPointer<ChannelWidget> removed = column().at(1);
     removed->actions().at(0)->trigger();
@@ -317,7 +278,7 @@ void TestChannelPage::removeStopsPolling()
 
 void TestChannelPage::pollsEveryWidgetInOrder()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     addChannels({ "one", "two" });
     QCOMPARE(pollOnce(3),
              QByteArray(
@@ -326,7 +287,7 @@ void TestChannelPage::pollsEveryWidgetInOrder()
 
 void TestChannelPage::valuesReachTheirWidgets()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     addChannels({ "a%20b", "other" });
     ChannelWidget *shown = column().at(0);
     ChannelWidget *other = column().at(1);
@@ -334,10 +295,8 @@ void TestChannelPage::valuesReachTheirWidgets()
     const QImage otherBefore = other->grab().toImage();
 
     MessageCapture capture;
-    controller->send(
-        "CHANNEL a%20b 0.25\nCHANNEL unknown 5\nCHANNEL a%20b 0.75\nOUTPUT-LABEL 0 done\n");
-    auto *f1 = window->findChild<QPushButton *>("outputButton1");
-    QVERIFY(QTest::qWaitFor([f1] { return f1->text() == QLatin1String("F1\ndone"); }));
+    controller().send("CHANNEL a%20b 0.25\nCHANNEL unknown 5\nCHANNEL a%20b 0.75\n");
+    QVERIFY(console->syncReplies());
     QCOMPARE(capture.debugMessages(), QStringList());
     QVERIFY(shown->grab().toImage() != before);
     QCOMPARE(other->grab().toImage(), otherBefore);
@@ -346,11 +305,10 @@ void TestChannelPage::valuesReachTheirWidgets()
 void TestChannelPage::rememberedKeysAnsweredInPart()
 {
     storeKeys({ "A", "B", "C" });
-    window = std::make_unique<MainWindow>();
-    QVERIFY(controller->waitForClient());
-    QVERIFY(controller->logIn());
-    QVERIFY(controller->waitForText("OUTPUT-LABEL 7\n"));
-    QVERIFY(controller->received().endsWith(
+    QVERIFY(console->startWindow());
+    QVERIFY(console->logIn());
+    QVERIFY(controller().waitForText("OUTPUT-LABEL 7\n"));
+    QVERIFY(controller().received().endsWith(
         "CHANNEL-SETUP A\nCHANNEL-SETUP B\nCHANNEL-SETUP C\nOUTPUT-LABEL 0\nOUTPUT-LABEL 1\n"
         "OUTPUT-LABEL 2\nOUTPUT-LABEL 3\nOUTPUT-LABEL 4\nOUTPUT-LABEL 5\nOUTPUT-LABEL 6\n"
         "OUTPUT-LABEL 7\n"));
@@ -362,30 +320,29 @@ void TestChannelPage::rememberedKeysAnsweredInPart()
 void TestChannelPage::emptyRememberedKeyIsNotRequested()
 {
     storeKeys({ "A", "", "B" });
-    window = std::make_unique<MainWindow>();
-    QVERIFY(controller->waitForClient());
-    controller->takeReceived();
-    QVERIFY(controller->logIn());
-    QVERIFY(controller->waitForText("OUTPUT-LABEL 0\n"));
-    QVERIFY(controller->received().contains("CHANNEL-SETUP A\nCHANNEL-SETUP B\nOUTPUT-LABEL 0\n"));
-    QVERIFY(!controller->received().contains("CHANNEL-SETUP \n"));
+    QVERIFY(console->startWindow());
+    QVERIFY(controller().waitForClient());
+    controller().takeReceived();
+    QVERIFY(console->logIn());
+    QVERIFY(controller().waitForText("OUTPUT-LABEL 0\n"));
+    QVERIFY(controller().received().contains("CHANNEL-SETUP A\nCHANNEL-SETUP B\nOUTPUT-LABEL 0\n"));
+    QVERIFY(!controller().received().contains("CHANNEL-SETUP \n"));
 }
 
 void TestChannelPage::reconnectKeepsWidgets()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     addChannels({ "A", "B" });
-    QTest::mouseClick(window->findChild<QPushButton *>("connectButton"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([this] { return controller->connectionCount() == 2; }));
-    QVERIFY(controller->waitForClient());
-    controller->takeReceived();
-    QVERIFY(controller->logIn());
-    QVERIFY(controller->waitForText("CHANNEL-SETUP A\nCHANNEL-SETUP B\n"));
+    QTest::mouseClick(console->child<QPushButton>("connectButton"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([this] { return controller().connectionCount() == 2; }));
+    QVERIFY(controller().waitForClient());
+    controller().takeReceived();
+    QVERIFY(console->logIn());
+    QVERIFY(controller().waitForText("CHANNEL-SETUP A\nCHANNEL-SETUP B\n"));
 
     MessageCapture capture;
-    controller->send(setupReply("A") + setupReply("B") + "OUTPUT-LABEL 0 done\n");
-    auto *f1 = window->findChild<QPushButton *>("outputButton1");
-    QVERIFY(QTest::qWaitFor([f1] { return f1->text() == QLatin1String("F1\ndone"); }));
+    controller().send(setupReply("A") + setupReply("B"));
+    QVERIFY(console->syncReplies());
     QCOMPARE(columnKeys(), (QStringList { "A", "B" }));
     QCOMPARE(capture.debugMessages(),
              (QStringList { "Channel widget already exists for channel:  \"A\"",
@@ -394,22 +351,24 @@ void TestChannelPage::reconnectKeepsWidgets()
 
 void TestChannelPage::repliesWaitWhilePickerIsOpen()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     addChannels({ "polled" });
-    auto *f1 = window->findChild<QPushButton *>("outputButton1");
+    auto *f1 = console->child<QPushButton>("outputButton1");
     QString captionWhileOpen;
     int widgetsWhileOpen = -1;
     bool pollingWhileOpen = false;
-    whenPickerShown([&](SelectionDialog *dialog) {
-        controller->takeReceived();
-        controller->send(setupReply("late") + "OUTPUT-LABEL 0 later\n");
-        QTest::qWait(400);
+    console->whenModalShown<SelectionDialog>([&](SelectionDialog *dialog) {
+        controller().takeReceived();
+        controller().send(setupReply("late") + "OUTPUT-LABEL 0 later\n");
+        // Two polls after the replies were sent: the loop has run long enough to handle them,
+        // were it allowed to.
+        pollingWhileOpen = QTest::qWaitFor(
+            [this] { return controller().received().count("CHANNEL polled\n") >= 2; });
         captionWhileOpen = f1->text();
         widgetsWhileOpen = int(column().size());
-        pollingWhileOpen = controller->received().contains("CHANNEL polled\n");
         dialog->reject();
     });
-    controller->send("LIST-CHANNELS a:A\n");
+    controller().send("LIST-CHANNELS a:A\n");
     QVERIFY(QTest::qWaitFor([&] { return widgetsWhileOpen >= 0; }, 5000));
     QCOMPARE(captionWhileOpen, QStringLiteral("F1"));
     QCOMPARE(widgetsWhileOpen, 1);

@@ -1,5 +1,8 @@
 // The stand-in controller, driven over raw sockets the way the console drives it.
 
+#include "protocol.h"
+#include "testnet.h"
+
 #include <QCryptographicHash>
 #include <QDomDocument>
 #include <QProcess>
@@ -11,8 +14,8 @@
 
 namespace {
 
-const QHostAddress simAddress(QStringLiteral("127.0.0.42"));
-constexpr quint16 controllerPort = 12369;
+const QHostAddress simAddress = TestNet::address(TestNet::Host::ControllerSim);
+constexpr quint16 controllerPort = Protocol::port;
 constexpr int timeoutMs = 5000;
 const QByteArray timedOut = "<no line in time>";
 

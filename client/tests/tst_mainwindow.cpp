@@ -1,11 +1,9 @@
 // The main window's construction, its settings and the remembered password.
 
+#include "consolefixture.h"
 #include "credentialstore.h"
-#include "mainwindow.h"
-#include "settingssandbox.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,19 +17,13 @@
 #include <memory>
 
 namespace {
-QString settingsFileText(const SettingsSandbox &sandbox)
-{
-    QFile file(sandbox.clientSettingsFile());
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
-}
-
 QSettings clientSettings()
 {
-    return QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
+    return ConsoleFixture::clientSettings();
 }
 
-QString accountOf(const SettingsSandbox &)
+// The entry the window keeps its password under: the settings file's name.
+QString account()
 {
     return clientSettings().fileName();
 }
@@ -95,40 +87,34 @@ private slots:
     void typedValuesReachTheStores();
 
 private:
-    std::unique_ptr<SettingsSandbox> sandbox;
-    std::unique_ptr<MainWindow> window;
+    template<typename T> T *child(const char *name) const { return console->child<T>(name); }
+    MainWindow *window() const { return console->window(); }
+    QString settingsFileText() const { return console->clientSettingsText(); }
 
-    template<typename T> T *child(const char *name) const
-    {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
+    std::unique_ptr<ConsoleFixture> console;
 };
 
 void TestMainWindow::init()
 {
-    sandbox = std::make_unique<SettingsSandbox>();
+    console = std::make_unique<ConsoleFixture>();
 }
 
 void TestMainWindow::cleanup()
 {
-    window.reset();
-    sandbox.reset();
+    console.reset();
 }
 
 void TestMainWindow::firstStartWithEmptyStore()
 {
-    window = std::make_unique<MainWindow>();
+    QVERIFY(console->startWindow());
 
-    QVERIFY(window->isVisible());
+    QVERIFY(window()->isVisible());
     QCOMPARE(child<QLineEdit>("ipAddrEdit")->text(), QString());
     QCOMPARE(child<QLineEdit>("passwdEdit")->text(), QString());
     QCOMPARE(child<QLineEdit>("passwdEdit")->echoMode(), QLineEdit::Password);
     QVERIFY(!child<QCheckBox>("alwaysOnTopCheckBox")->isChecked());
     QCOMPARE(clientSettings().value("alwaysOnTop").toInt(), 0);
-    QVERIFY(settingsFileText(*sandbox).contains(QLatin1String("alwaysOnTop=0")));
+    QVERIFY(settingsFileText().contains(QLatin1String("alwaysOnTop=0")));
 
     auto *status = child<QLabel>("statusLabel");
     QCOMPARE(status->text(), QStringLiteral("Disconnected"));
@@ -141,13 +127,13 @@ void TestMainWindow::firstStartWithEmptyStore()
         QVERIFY2(!tabs->widget(page)->isEnabled(), qPrintable(tabs->tabText(page)));
     QVERIFY(!child<QPushButton>("startStopButton")->isEnabled());
     QVERIFY(child<QPushButton>("connectButton")->isEnabled());
-    QVERIFY(!window->findChild<QTimer *>(QStringLiteral("dataPollingTimer"))->isActive());
-    QVERIFY(window->windowTitle().isEmpty());
+    QVERIFY(!window()->findChild<QTimer *>(QStringLiteral("dataPollingTimer"))->isActive());
+    QVERIFY(window()->windowTitle().isEmpty());
 }
 
 void TestMainWindow::pagesAndWidgets()
 {
-    window = std::make_unique<MainWindow>();
+    QVERIFY(console->startWindow());
 
     auto *tabs = child<QTabWidget>("mainTabs");
     const QStringList mainLabels { "SETUP", "OUTPUTS", "ANALYZE", "RUN", "DATA" };
@@ -190,7 +176,7 @@ void TestMainWindow::pagesAndWidgets()
 
 void TestMainWindow::stepButtonsRepeat()
 {
-    window = std::make_unique<MainWindow>();
+    QVERIFY(console->startWindow());
     auto *runTabs = child<QTabWidget>("runTabs");
     const QStringList texts { "\u25B2\u25B2", "\u25B2", "\u25BC", "\u25BC\u25BC" };
     for (int page = 1; page <= 3; ++page) {
@@ -226,54 +212,54 @@ void TestMainWindow::alwaysOnTopRestored()
     QFETCH(bool, on);
     clientSettings().setValue("alwaysOnTop", stored);
 
-    window = std::make_unique<MainWindow>();
+    QVERIFY(console->startWindow());
 
     QCOMPARE(child<QCheckBox>("alwaysOnTopCheckBox")->isChecked(), on);
-    QCOMPARE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
-    QVERIFY(window->isVisible());
-    QVERIFY(settingsFileText(*sandbox).contains(QStringLiteral("alwaysOnTop=%1").arg(on ? 2 : 0)));
+    QCOMPARE(window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
+    QVERIFY(window()->isVisible());
+    QVERIFY(settingsFileText().contains(QStringLiteral("alwaysOnTop=%1").arg(on ? 2 : 0)));
 }
 
 void TestMainWindow::alwaysOnTopToggles()
 {
-    window = std::make_unique<MainWindow>();
+    QVERIFY(console->startWindow());
     auto *box = child<QCheckBox>("alwaysOnTopCheckBox");
 
     box->click();
-    QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QVERIFY(window->isVisible());
+    QVERIFY(window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window()->isVisible());
     QCOMPARE(clientSettings().value("alwaysOnTop").toInt(), 2);
 
     box->click();
-    QVERIFY(!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QVERIFY(window->isVisible());
+    QVERIFY(!window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window()->isVisible());
     QCOMPARE(clientSettings().value("alwaysOnTop").toInt(), 0);
 }
 
 void TestMainWindow::restoresAddressAndPassword()
 {
     clientSettings().setValue("ip", "not an address");
-    QVERIFY(CredentialStore(accountOf(*sandbox)).writeAndWait(QStringLiteral("s3cret")));
+    QVERIFY(CredentialStore(account()).writeAndWait(QStringLiteral("s3cret")));
 
-    window = std::make_unique<MainWindow>();
+    QVERIFY(console->startWindow());
 
     QCOMPARE(child<QLineEdit>("ipAddrEdit")->text(), QStringLiteral("not an address"));
     QCOMPARE(child<QLineEdit>("passwdEdit")->text(), QStringLiteral("s3cret"));
-    QVERIFY(!settingsFileText(*sandbox).contains(QLatin1String("s3cret")));
+    QVERIFY(!settingsFileText().contains(QLatin1String("s3cret")));
 }
 
 void TestMainWindow::legacyPasswordMovesToStore()
 {
     clientSettings().setValue("pass", "old-secret");
 
-    window = std::make_unique<MainWindow>();
+    QVERIFY(console->startWindow());
     QCOMPARE(child<QLineEdit>("passwdEdit")->text(), QStringLiteral("old-secret"));
-    window.reset();
+    console->closeWindow();
 
-    QVERIFY(!settingsFileText(*sandbox).contains(QLatin1String("pass")));
-    QCOMPARE(CredentialStore(accountOf(*sandbox)).read(), std::optional<QString>("old-secret"));
+    QVERIFY(!settingsFileText().contains(QLatin1String("pass")));
+    QCOMPARE(CredentialStore(account()).read(), std::optional<QString>("old-secret"));
 
-    window = std::make_unique<MainWindow>();
+    QVERIFY(console->startWindow());
     QCOMPARE(child<QLineEdit>("passwdEdit")->text(), QStringLiteral("old-secret"));
 }
 
@@ -282,10 +268,10 @@ void TestMainWindow::legacyPasswordStaysWithoutStore()
     clientSettings().setValue("pass", "old-secret");
     clientSettings().sync();
 
-    QCOMPARE(runChild(QStringLiteral("type"), sandbox->path(), false),
+    QCOMPARE(runChild(QStringLiteral("type"), console->sandbox().path(), false),
              QStringLiteral("old-secret"));
 
-    const QString text = settingsFileText(*sandbox);
+    const QString text = settingsFileText();
     QVERIFY2(text.contains(QLatin1String("pass=old-secret")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("typed-secret")), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("ip=10.1.2.3")), qPrintable(text));
@@ -294,14 +280,14 @@ void TestMainWindow::legacyPasswordStaysWithoutStore()
 void TestMainWindow::typedValuesReachTheStores()
 {
     // A fresh process that types and exits normally: what it typed is on disk and in the store.
-    QCOMPARE(runChild(QStringLiteral("type"), sandbox->path(), true), QString());
+    QCOMPARE(runChild(QStringLiteral("type"), console->sandbox().path(), true), QString());
 
-    const QString text = settingsFileText(*sandbox);
+    const QString text = settingsFileText();
     QVERIFY2(text.contains(QLatin1String("ip=10.1.2.3")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("typed-secret")), qPrintable(text));
-    QCOMPARE(CredentialStore(accountOf(*sandbox)).read(), std::optional<QString>("typed-secret"));
+    QCOMPARE(CredentialStore(account()).read(), std::optional<QString>("typed-secret"));
 
-    QCOMPARE(runChild(QStringLiteral("report"), sandbox->path(), true),
+    QCOMPARE(runChild(QStringLiteral("report"), console->sandbox().path(), true),
              QStringLiteral("typed-secret"));
 }
 

@@ -1,10 +1,9 @@
 // The session with a controller: login, status line, run controls and the reply reader, against a
 // scripted controller on a loopback address of this suite's own.
 
-#include "fakecontroller.h"
-#include "mainwindow.h"
+#include "consolefixture.h"
 #include "messagecapture.h"
-#include "settingssandbox.h"
+#include "silentlistener.h"
 
 #include <QCryptographicHash>
 #include <QLabel>
@@ -14,22 +13,18 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <arpa/inet.h>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-const QString controllerAddress = QStringLiteral("127.0.0.31");
-const QString silentAddress = QStringLiteral("127.0.0.32");
-const QString refusingAddress = QStringLiteral("127.0.0.33");
+const QHostAddress controllerAddress = TestNet::address(TestNet::Host::Session);
+const QHostAddress silentAddress = TestNet::address(TestNet::Host::SessionSilent);
+const QHostAddress refusingAddress = TestNet::address(TestNet::Host::SessionRefusing);
 
-void storeClientSettings(const QString &ip)
+// How the window's connect logs a failure to reach address.
+QString connectionError(const QHostAddress &address, const char *reason)
 {
-    QSettings settings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
-    settings.setValue("ip", ip);
+    return QStringLiteral("connection error QHostAddress(\"%1\") \"%2\"")
+        .arg(address.toString(), QLatin1String(reason));
 }
 
 // A password whose digest holds a line feed, found by trying.
@@ -41,40 +36,6 @@ QString passwordWithLineFeedInDigest()
             return candidate;
     }
 }
-
-// A listener that never accepts and whose accept queue is full, so a connect gets no answer.
-class SilentListener
-{
-public:
-    explicit SilentListener(const QString &address)
-    {
-        sockaddr_in where {};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(12369);
-        inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr);
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        ::bind(listener, reinterpret_cast<sockaddr *>(&where), sizeof where);
-        ::listen(listener, 0);
-        for (int i = 0; i < 4; ++i) {
-            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(filler, reinterpret_cast<sockaddr *>(&where), sizeof where);
-            fillers.append(filler);
-        }
-        QTest::qWait(100);
-    }
-    ~SilentListener()
-    {
-        for (const int filler : fillers)
-            ::close(filler);
-        ::close(listener);
-    }
-
-private:
-    int listener = -1;
-    QList<int> fillers;
-};
 } // namespace
 
 class TestSession : public QObject
@@ -102,52 +63,25 @@ private slots:
     void editingFieldsDropsConnection();
 
 private:
-    void startLoggedIn();
-    void startWindow(const QString &ip = controllerAddress);
-    template<typename T> T *child(const QString &name) const
-    {
-        T *found = window->findChild<T *>(name);
-        if (!found)
-            qFatal("no child %s", qPrintable(name));
-        return found;
-    }
-    QString status() const { return child<QLabel>("statusLabel")->text(); }
+    template<typename T> T *child(const char *name) const { return console->child<T>(name); }
+    template<typename T> T *child(const QString &name) const { return console->child<T>(name); }
+    FakeController &controller() const { return console->controller(); }
+    QString status() const { return console->status(); }
     bool controlsEnabled() const;
     QTimer *pollingTimer() const { return child<QTimer>("dataPollingTimer"); }
 
-    std::unique_ptr<SettingsSandbox> sandbox;
-    std::unique_ptr<FakeController> controller;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ConsoleFixture> console;
 };
 
 void TestSession::init()
 {
-    sandbox = std::make_unique<SettingsSandbox>();
-    controller = std::make_unique<FakeController>(controllerAddress);
-    QVERIFY(controller->isListening());
+    console = std::make_unique<ConsoleFixture>();
+    QVERIFY(console->startController(controllerAddress).isListening());
 }
 
 void TestSession::cleanup()
 {
-    window.reset();
-    controller.reset();
-    sandbox.reset();
-}
-
-void TestSession::startWindow(const QString &ip)
-{
-    storeClientSettings(ip);
-    window = std::make_unique<MainWindow>();
-}
-
-void TestSession::startLoggedIn()
-{
-    startWindow();
-    QVERIFY(controller->waitForClient());
-    QVERIFY(controller->logIn());
-    QVERIFY(QTest::qWaitFor([this] { return status() == QLatin1String("Connected ADMIN"); }));
-    QVERIFY(controller->waitForText("OUTPUT-LABEL 7\n"));
-    controller->takeReceived();
+    console.reset();
 }
 
 bool TestSession::controlsEnabled() const
@@ -171,29 +105,30 @@ void TestSession::loginSendsDigestThenLabels_data()
 void TestSession::loginSendsDigestThenLabels()
 {
     QFETCH(QString, password);
-    startWindow();
+    QVERIFY(console->startWindow());
     child<QLineEdit>("passwdEdit")->setText(password);
     // Editing the password dropped the connection; connect again as the operator would.
     QTest::mouseClick(child<QPushButton>("connectButton"), Qt::LeftButton);
-    QVERIFY(controller->waitForClient());
+    QVERIFY(controller().waitForClient());
     QCOMPARE(status(), QStringLiteral("Disconnected"));
-    controller->takeReceived();
+    controller().takeReceived();
 
-    controller->send("HELLO controller\n");
-    QVERIFY(controller->waitForBytes(40));
-    QTest::qWait(50);
+    controller().send("HELLO controller\n");
+    QVERIFY(controller().waitForBytes(40));
+    // Anything written after the digest line shows up in the next comparison.
     QByteArray expected = "PASSWD "
         + QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256) + "\n";
-    QCOMPARE(controller->takeReceived(), expected);
+    QCOMPARE(controller().takeReceived(), expected);
     QCOMPARE(status(), QStringLiteral("Connected"));
     QCOMPARE(child<QLabel>("statusLabel")->styleSheet(),
              QStringLiteral("background-color: #4dff4d;"));
     QVERIFY(!controlsEnabled());
 
-    controller->send("PASSWD OK\n");
-    QVERIFY(controller->waitForText("OUTPUT-LABEL 7\n"));
-    QTest::qWait(250);
-    QCOMPARE(controller->received(),
+    controller().send("PASSWD OK\n");
+    QVERIFY(controller().waitForText("OUTPUT-LABEL 7\n"));
+    QByteArray sent;
+    QVERIFY(console->takeSentSoFar(sent));
+    QCOMPARE(sent,
              QByteArray("OUTPUT-LABEL 0\nOUTPUT-LABEL 1\nOUTPUT-LABEL 2\nOUTPUT-LABEL 3\n"
                         "OUTPUT-LABEL 4\nOUTPUT-LABEL 5\nOUTPUT-LABEL 6\nOUTPUT-LABEL 7\n"));
     QCOMPARE(status(), QStringLiteral("Connected ADMIN"));
@@ -206,35 +141,37 @@ void TestSession::loginSendsDigestThenLabels()
 
 void TestSession::pageAndRunModeLines()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     auto *tabs = child<QTabWidget>("mainTabs");
     for (const int page : { 1, 3, 2, 4, 0, 3 })
         tabs->setCurrentIndex(page);
     auto *runTabs = child<QTabWidget>("runTabs");
     for (const int mode : { 1, 2, 3, 0 })
         runTabs->setCurrentIndex(mode);
-    QVERIFY(controller->waitForText("SET MODE BRAKE-OFF\n"));
+    QVERIFY(controller().waitForText("SET MODE BRAKE-OFF\n"));
     QCOMPARE(
-        controller->takeReceived(),
+        controller().takeReceived(),
         QByteArray("TAB RUN\nTAB RUN\nTAB ANALYZE\nTAB RUN\n"
                    "SET MODE TORQUE-JOINED\nSET MODE SPEED\nSET MODE ACC\nSET MODE BRAKE-OFF\n"));
 
-    // With the socket closed, neither sends anything (and nothing is queued).
-    window->findChild<QLineEdit *>("ipAddrEdit")->setText(QStringLiteral("x"));
+    // With the socket closed, neither sends anything (and nothing is queued for a later
+    // connection, nor does one come).
+    child<QLineEdit>("ipAddrEdit")->setText(QStringLiteral("x"));
     tabs->setCurrentIndex(1);
     runTabs->setCurrentIndex(2);
-    QTest::qWait(100);
-    QCOMPARE(controller->received(), QByteArray());
+    QVERIFY(controller().waitForClientGone());
+    QCOMPARE(controller().countQueuedConnections(), 1);
+    QCOMPARE(controller().received(), QByteArray());
 }
 
 void TestSession::stepLinesRepeatWhileHeld()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     child<QTabWidget>("mainTabs")->setCurrentIndex(3);
     auto *runTabs = child<QTabWidget>("runTabs");
     runTabs->setCurrentIndex(2);
-    QVERIFY(controller->waitForText("SET MODE SPEED\n"));
-    controller->takeReceived();
+    QVERIFY(controller().waitForText("SET MODE SPEED\n"));
+    controller().takeReceived();
 
     const QList<QPushButton *> buttons = runTabs->widget(2)->findChildren<QPushButton *>();
     QCOMPARE(buttons.size(), 4);
@@ -244,15 +181,15 @@ void TestSession::stepLinesRepeatWhileHeld()
         QTest::mouseClick(buttons[i], Qt::LeftButton);
         expected += "STEP SPEED " + directions[i] + "\n";
     }
-    QVERIFY(controller->waitForBytes(expected.size()));
-    QCOMPARE(controller->takeReceived(), expected);
+    QVERIFY(controller().waitForBytes(expected.size()));
+    QCOMPARE(controller().takeReceived(), expected);
 
     // Held: the line repeats until the button is let go, and once more on release.
     QTest::mousePress(buttons[3], Qt::LeftButton);
-    QVERIFY(controller->waitForText("STEP SPEED DOWNDOWN\nSTEP SPEED DOWNDOWN\n", 3000));
+    QVERIFY(controller().waitForText("STEP SPEED DOWNDOWN\nSTEP SPEED DOWNDOWN\n", 3000));
     QTest::mouseRelease(buttons[3], Qt::LeftButton);
-    QTest::qWait(200);
-    const QByteArray held = controller->takeReceived();
+    QByteArray held;
+    QVERIFY(console->takeSentSoFar(held));
     QVERIFY(held.count("STEP SPEED DOWNDOWN\n") >= 3);
     QCOMPARE(held.size(),
              held.count("STEP SPEED DOWNDOWN\n") * qsizetype(sizeof "STEP SPEED DOWNDOWN\n" - 1));
@@ -260,17 +197,17 @@ void TestSession::stepLinesRepeatWhileHeld()
 
 void TestSession::outputLines()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     child<QTabWidget>("mainTabs")->setCurrentIndex(1);
-    QVERIFY(controller->waitForText("TAB RUN\n"));
-    controller->takeReceived();
+    QVERIFY(controller().waitForText("TAB RUN\n"));
+    controller().takeReceived();
 
     auto *f1 = child<QPushButton>("outputButton1");
     auto *f4 = child<QPushButton>("outputButton4");
-    controller->send("OUTPUT-LABEL 3 Horn\n");
+    controller().send("OUTPUT-LABEL 3 Horn\n");
     QVERIFY(QTest::qWaitFor([f4] { return f4->text() == QLatin1String("F4\nHorn"); }));
     QCOMPARE(f4->styleSheet(), QStringLiteral("font-size: 12pt"));
-    controller->send("OUTPUT-LABEL 3 Fan%20one\n");
+    controller().send("OUTPUT-LABEL 3 Fan%20one\n");
     QVERIFY(QTest::qWaitFor([f4] { return f4->text() == QLatin1String("F4\nFan one"); }));
 
     QTest::mousePress(f1, Qt::LeftButton);
@@ -278,14 +215,14 @@ void TestSession::outputLines()
     QTest::mousePress(f4, Qt::LeftButton);
     QTest::mouseRelease(f4, Qt::LeftButton);
     const QByteArray expected = "KEY PRESS F1\nKEY RELEASE F1\nKEY PRESS F4\nKEY RELEASE F4\n";
-    QVERIFY(controller->waitForBytes(expected.size()));
-    QTest::qWait(50);
-    QCOMPARE(controller->takeReceived(), expected);
+    QByteArray sent;
+    QVERIFY(console->takeSentSoFar(sent));
+    QCOMPARE(sent, expected);
 
     QTest::mouseClick(child<QPushButton>("analyzeButton"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>("startStopButton"), Qt::LeftButton);
-    QVERIFY(controller->waitForText("START-STOP\n"));
-    QCOMPARE(controller->takeReceived(), QByteArray("ANALYZE\nSTART-STOP\n"));
+    QVERIFY(controller().waitForText("START-STOP\n"));
+    QCOMPARE(controller().takeReceived(), QByteArray("ANALYZE\nSTART-STOP\n"));
 }
 
 void TestSession::reader_data()
@@ -341,68 +278,72 @@ void TestSession::reader()
     QFETCH(QString, status);
     QFETCH(QStringList, messages);
     QFETCH(QString, caption4);
-    startWindow();
-    QVERIFY(controller->waitForClient());
+    QVERIFY(console->startWindow());
+    QVERIFY(controller().waitForClient());
     MessageCapture capture;
     for (const QByteArray &segment : segments) {
-        controller->send(segment);
-        QTest::qWait(30);
+        controller().send(segment);
+        // Loopback delivers a flushed write at once: one turn of the event loop lets the client
+        // read each segment on its own.
+        QCoreApplication::processEvents();
     }
-    controller->send("OUTPUT-LABEL 7 end\n");
-    auto *f8 = child<QPushButton>("outputButton8");
-    QVERIFY(QTest::qWaitFor([f8] { return f8->text() == QLatin1String("F8\nend"); }));
+    controller().send("OUTPUT-LABEL 7 end\n");
+    QVERIFY(
+        QTest::qWaitFor([this] { return console->outputCaption(7) == QLatin1String("F8\nend"); }));
 
     QCOMPARE(this->status(), status);
     QCOMPARE(capture.debugMessages(), messages);
     QCOMPARE(child<QPushButton>("outputButton4")->text(), caption4);
-    QVERIFY(controller->hasClient());
+    QVERIFY(controller().hasClient());
 }
 
 void TestSession::overlongLineIsDropped()
 {
-    startWindow();
-    QVERIFY(controller->waitForClient());
+    QVERIFY(console->startWindow());
+    QVERIFY(controller().waitForClient());
     MessageCapture capture;
     const QByteArray junk(16 * 1024 * 1024 + 1, 'x');
-    controller->send(junk);
-    controller->send("\nHELLO x\n");
-    QVERIFY(QTest::qWaitFor([this] { return status() == QLatin1String("Connected"); }, 20000));
+    controller().send(junk);
+    controller().send("\nHELLO x\n");
+    QVERIFY(console->waitForStatus(QStringLiteral("Connected"), 20000));
     QCOMPARE(capture.debugMessages(), QStringList { "Line longer than 16777216 bytes dropped" });
-    QVERIFY(controller->hasClient());
+    QVERIFY(controller().hasClient());
 }
 
 void TestSession::refusedConnect()
 {
     MessageCapture capture;
-    startWindow(refusingAddress);
-    QCOMPARE(status(), QStringLiteral("Disconnected (ERROR)"));
+    console->storeAddress(refusingAddress.toString());
+    QVERIFY(console->startWindow());
+    QVERIFY(console->waitForStatus(QStringLiteral("Disconnected (ERROR)")));
     QCOMPARE(child<QLabel>("statusLabel")->styleSheet(),
              QStringLiteral("background-color: #ff4d4d;"));
-    QCOMPARE(
-        capture.debugMessages(),
-        (QStringList { "Socket error \"Connection refused\"",
-                       "connection error QHostAddress(\"127.0.0.33\") \"Connection refused\"" }));
+    QCOMPARE(capture.debugMessages(),
+             (QStringList { QStringLiteral("Socket error \"Connection refused\""),
+                            connectionError(refusingAddress, "Connection refused") }));
     QVERIFY(!controlsEnabled());
 }
 
 void TestSession::connectTimesOut()
 {
     SilentListener silent(silentAddress);
+    QVERIFY(silent.isSilent());
     MessageCapture capture;
-    startWindow(silentAddress);
+    console->storeAddress(silentAddress.toString());
+    QVERIFY(console->startWindow());
+    QVERIFY(QTest::qWaitFor([&capture] { return !capture.debugMessages().isEmpty(); }, 10000));
     QCOMPARE(status(), QStringLiteral("Disconnected"));
     QCOMPARE(capture.debugMessages(),
-             QStringList {
-                 "connection error QHostAddress(\"127.0.0.32\") \"Socket operation timed out\"" });
+             QStringList { connectionError(silentAddress, "Socket operation timed out") });
 }
 
 void TestSession::controllerClosesConnection()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     QVERIFY(pollingTimer()->isActive());
     MessageCapture capture;
-    controller->closeClient();
-    QVERIFY(QTest::qWaitFor([this] { return status() == QLatin1String("Disconnected"); }));
+    controller().closeClient();
+    QVERIFY(console->waitForStatus(QStringLiteral("Disconnected")));
     QCOMPARE(capture.debugMessages(),
              QStringList { "Socket error \"The remote host closed the connection\"" });
     QVERIFY(!pollingTimer()->isActive());
@@ -411,26 +352,23 @@ void TestSession::controllerClosesConnection()
 
 void TestSession::wrongPasswordKeepsConnection()
 {
-    startLoggedIn();
-    controller->send("PASSWD NO\n");
-    QVERIFY(
-        QTest::qWaitFor([this] { return status() == QLatin1String("Connected WRONG PASSWORD"); }));
+    QVERIFY(console->startLoggedIn());
+    controller().send("PASSWD NO\n");
+    QVERIFY(console->waitForStatus(QStringLiteral("Connected WRONG PASSWORD")));
     QVERIFY(!controlsEnabled());
-    QVERIFY(controller->hasClient());
+    QVERIFY(controller().hasClient());
     QVERIFY(pollingTimer()->isActive());
 }
 
 void TestSession::connectWhileLoggedIn()
 {
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     QTest::mouseClick(child<QPushButton>("connectButton"), Qt::LeftButton);
     QCOMPARE(status(), QStringLiteral("Disconnected"));
     QVERIFY(!controlsEnabled());
     QVERIFY(!pollingTimer()->isActive());
-    QVERIFY(QTest::qWaitFor([this] { return controller->connectionCount() == 2; }));
-    QVERIFY(controller->waitForClient());
-    QVERIFY(controller->logIn());
-    QVERIFY(QTest::qWaitFor([this] { return status() == QLatin1String("Connected ADMIN"); }));
+    QVERIFY(QTest::qWaitFor([this] { return controller().connectionCount() == 2; }));
+    QVERIFY(console->logIn());
 }
 
 void TestSession::editingFieldsDropsConnection_data()
@@ -443,19 +381,18 @@ void TestSession::editingFieldsDropsConnection_data()
 void TestSession::editingFieldsDropsConnection()
 {
     QFETCH(QString, field);
-    startLoggedIn();
+    QVERIFY(console->startLoggedIn());
     auto *edit = child<QLineEdit>(field);
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, "9");
     QCOMPARE(status(), QStringLiteral("Disconnected"));
     QVERIFY(!pollingTimer()->isActive());
-    QVERIFY(controller->waitForClientGone());
-    QTest::qWait(200);
-    QCOMPARE(controller->connectionCount(), 1);
+    QVERIFY(controller().waitForClientGone());
+    QCOMPARE(controller().countQueuedConnections(), 1);
     if (field == QLatin1String("ipAddrEdit")) {
-        QSettings settings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
-        QCOMPARE(settings.value("ip").toString(), controllerAddress + QLatin1Char('9'));
+        QCOMPARE(ConsoleFixture::clientSettings().value(QStringLiteral("ip")).toString(),
+                 controllerAddress.toString() + QLatin1Char('9'));
     }
 }
 

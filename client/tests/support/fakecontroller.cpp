@@ -1,11 +1,17 @@
 #include "fakecontroller.h"
 
+#include "protocol.h"
+
 #include <QTest>
 
 FakeController::FakeController(const QString &address, QObject *parent)
+    : FakeController(QHostAddress(address), parent)
+{ }
+
+FakeController::FakeController(const QHostAddress &address, QObject *parent)
     : QObject(parent), listenAddress(address)
 {
-    server.listen(listenAddress, 12369);
+    server.listen(listenAddress, Protocol::port);
     connect(&server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *next = server.nextPendingConnection()) {
             ++connections;
@@ -66,9 +72,23 @@ void FakeController::closeClient()
         client->disconnectFromHost();
 }
 
+int FakeController::countQueuedConnections()
+{
+    // A zero wait polls the listening socket once and hands what it accepted to newConnection.
+    server.waitForNewConnection(0);
+    return connections;
+}
+
 QByteArray FakeController::takeReceived()
 {
     QByteArray taken;
     taken.swap(bytes);
+    return taken;
+}
+
+QByteArray FakeController::takeReceived(qsizetype count)
+{
+    QByteArray taken = bytes.left(count);
+    bytes.remove(0, taken.size());
     return taken;
 }

@@ -7,13 +7,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-// A scripted controller for socket tests: listens on port 12369 of a loopback address of its own
-// (the whole of 127/8 is loopback, so suites can run side by side although the port is fixed),
-// records every byte the client writes and sends whatever the test tells it to.
+// A scripted controller for socket tests: listens on the controller's port of a loopback address
+// of its own (see testnet.h), records every byte the client writes and sends whatever the test
+// tells it to.
 class FakeController : public QObject
 {
     Q_OBJECT
 public:
+    explicit FakeController(const QHostAddress &address, QObject *parent = nullptr);
     explicit FakeController(const QString &address, QObject *parent = nullptr);
 
     bool isListening() const { return server.isListening(); }
@@ -37,7 +38,12 @@ public:
     QByteArray received() const { return bytes; }
     // Takes what has been received so far and starts recording afresh.
     QByteArray takeReceived();
+    // Takes the first count bytes received and keeps recording after them.
+    QByteArray takeReceived(qsizetype count);
     int connectionCount() const { return connections; }
+    // Takes every connection the kernel has already completed, without waiting for the event
+    // loop, and returns the count: a connect that the client made has been counted on return.
+    int countQueuedConnections();
 
 private:
     QHostAddress listenAddress;

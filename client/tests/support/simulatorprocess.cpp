@@ -1,11 +1,13 @@
 #include "simulatorprocess.h"
 
+#include "protocol.h"
+
 #include <QTcpSocket>
 #include <QTest>
 
-SimulatorProcess::SimulatorProcess(const QString &program, const QString &address,
+SimulatorProcess::SimulatorProcess(const QString &program, const QString &listenAddress,
                                    const QString &password)
-    : address(address)
+    : address(listenAddress)
 {
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program,
@@ -25,7 +27,7 @@ bool SimulatorProcess::waitUntilListening(int timeoutMs)
     return QTest::qWaitFor(
         [this] {
             QTcpSocket probe;
-            probe.connectToHost(address, 12369);
+            probe.connectToHost(address, Protocol::port);
             const bool up = probe.waitForConnected(100);
             probe.abort();
             return up;

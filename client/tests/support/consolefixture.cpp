@@ -1,0 +1,169 @@
+#include "consolefixture.h"
+
+#include "credentialstore.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+const QByteArray markerLine = QByteArrayLiteral("START-STOP\n");
+constexpr int syncButtonIndex = 7;
+} // namespace
+
+ConsoleFixture::ConsoleFixture()
+    : settingsSandbox(std::make_unique<SettingsSandbox>()),
+      dialogs(std::make_unique<ModalDialogWatcher>())
+{ }
+
+ConsoleFixture::~ConsoleFixture()
+{
+    closeWindow();
+}
+
+QSettings ConsoleFixture::clientSettings()
+{
+    return QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
+}
+
+QString ConsoleFixture::clientSettingsText() const
+{
+    QFile file(settingsSandbox->clientSettingsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void ConsoleFixture::storeAddress(const QString &ip)
+{
+    QSettings settings = clientSettings();
+    settings.setValue(QStringLiteral("ip"), ip);
+    settings.sync();
+}
+
+bool ConsoleFixture::storePassword(const QString &password)
+{
+    return CredentialStore(clientSettings().fileName()).writeAndWait(password);
+}
+
+FakeController &ConsoleFixture::startController(const QHostAddress &address)
+{
+    scripted.reset();
+    scripted = std::make_unique<FakeController>(address);
+    storeAddress(address.toString());
+    return *scripted;
+}
+
+FakeController &ConsoleFixture::controller() const
+{
+    if (!scripted)
+        qFatal("the fixture has no scripted controller");
+    return *scripted;
+}
+
+bool ConsoleFixture::startSimulator(const QString &program, const QHostAddress &address,
+                                    const QString &password)
+{
+    simulated = std::make_unique<SimulatorProcess>(program, address.toString(), password);
+    storeAddress(address.toString());
+    return storePassword(password) && simulated->waitUntilListening();
+}
+
+SimulatorProcess &ConsoleFixture::simulator() const
+{
+    if (!simulated)
+        qFatal("the fixture has no simulator");
+    return *simulated;
+}
+
+bool ConsoleFixture::startWindow()
+{
+    closeWindow();
+    mainWindow = std::make_unique<MainWindow>();
+    return QTest::qWaitFor([this] { return mainWindow->isVisible(); });
+}
+
+void ConsoleFixture::closeWindow()
+{
+    mainWindow.reset();
+}
+
+bool ConsoleFixture::logIn(bool accept)
+{
+    if (!controller().waitForClient() || !controller().logIn(accept))
+        return false;
+    return waitForStatus(accept ? QStringLiteral("Connected ADMIN")
+                                : QStringLiteral("Connected WRONG PASSWORD"));
+}
+
+bool ConsoleFixture::startLoggedIn()
+{
+    if (!startWindow() || !logIn() || !controller().waitForText("OUTPUT-LABEL 7\n"))
+        return false;
+    controller().takeReceived();
+    return true;
+}
+
+QString ConsoleFixture::status() const
+{
+    return child<QLabel>("statusLabel")->text();
+}
+
+bool ConsoleFixture::waitForStatus(const QString &text, int timeoutMs) const
+{
+    return QTest::qWaitFor([this, &text] { return status() == text; }, timeoutMs);
+}
+
+QString ConsoleFixture::outputCaption(int index) const
+{
+    return child<QPushButton>(QStringLiteral("outputButton%1").arg(index + 1))->text();
+}
+
+bool ConsoleFixture::syncReplies(int timeoutMs)
+{
+    const QString mark = QStringLiteral("sync%1").arg(++syncCount);
+    controller().send("OUTPUT-LABEL " + QByteArray::number(syncButtonIndex) + ' ' + mark.toUtf8()
+                      + '\n');
+    const QString expected = QStringLiteral("F%1\n").arg(syncButtonIndex + 1) + mark;
+    return QTest::qWaitFor([this, &expected] { return outputCaption(syncButtonIndex) == expected; },
+                           timeoutMs);
+}
+
+bool ConsoleFixture::takeSentSoFar(QByteArray &sent, int timeoutMs)
+{
+    auto *marker = child<QPushButton>("startStopButton");
+    if (!marker->isEnabled()) {
+        qWarning("the marker button is disabled: the window is not logged in");
+        return false;
+    }
+    const qsizetype markersBefore = controller().received().count(markerLine);
+    QTest::mouseClick(marker, Qt::LeftButton);
+    if (!QTest::qWaitFor(
+            [this, markersBefore] {
+                return controller().received().count(markerLine) > markersBefore;
+            },
+            timeoutMs))
+        return false;
+    // The first marker after those that were there already is ours.
+    const QByteArray received = controller().received();
+    qsizetype at = -qsizetype(markerLine.size());
+    for (qsizetype seen = 0; seen <= markersBefore; ++seen)
+        at = received.indexOf(markerLine, at + markerLine.size());
+    sent = controller().takeReceived(at + markerLine.size());
+    sent.chop(markerLine.size());
+    return true;
+}
+
+void ConsoleFixture::missingChild(const QString &name)
+{
+    qFatal("the window has no child named %s", qPrintable(name));
+}
+
+void ConsoleFixture::wrongDialog(QDialog *shown)
+{
+    QTest::qFail(qPrintable(QStringLiteral("an unexpected dialog was shown: %1")
+                                .arg(QString::fromLatin1(shown->metaObject()->className()))),
+                 __FILE__, __LINE__);
+    shown->reject();
+}
