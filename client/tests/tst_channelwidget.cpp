@@ -8,11 +8,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -140,6 +143,7 @@ private slots:
     void history();
     void valuesThatAreNotFinite();
     void menuActions();
+    void menuItemsKeepTheirSize();
     void leftClickDoesNothing();
     void ownsItsSetup();
 
@@ -322,7 +326,6 @@ void ChannelWidgetTest::menuActions()
 {
     ChannelWidget widget(new ChannelSetup, nullptr);
     QCOMPARE(widget.contextMenuPolicy(), Qt::ActionsContextMenu);
-    QCOMPARE(widget.styleSheet(), QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
     const QList<QAction *> actions = widget.actions();
     QCOMPARE(actions.size(), 3);
     QCOMPARE(actions.at(0)->text(), QStringLiteral("Remove"));
@@ -340,6 +343,46 @@ void ChannelWidgetTest::menuActions()
     QCOMPARE(moveSpy.count(), 2);
     QCOMPARE(moveSpy.at(0).at(0).toInt(), -1);
     QCOMPARE(moveSpy.at(1).at(0).toInt(), 1);
+}
+
+// The large items come without a style sheet on each widget, which thousands of widgets would
+// each have to polish: the menu that opens must measure as one styled with the sheet itself.
+void ChannelWidgetTest::menuItemsKeepTheirSize()
+{
+    ChannelWidget widget(new ChannelSetup, nullptr);
+    QVERIFY(widget.styleSheet().isEmpty());
+    widget.resize(400, 151);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+
+    QList<QRect> opened;
+    QTimer::singleShot(0, &widget, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            opened.append(menu->actionGeometry(action));
+        menu->close();
+    });
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(20, 20),
+                              widget.mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(&widget, &request);
+    QCOMPARE(opened.size(), 3);
+
+    QMenu styled;
+    styled.setStyleSheet(QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
+    styled.addActions(widget.actions());
+    styled.ensurePolished();
+    styled.adjustSize();
+    QMenu plain;
+    plain.addActions(widget.actions());
+    plain.adjustSize();
+    for (int i = 0; i < 3; ++i) {
+        const QAction *action = widget.actions().at(i);
+        QCOMPARE(opened.at(i).size(), styled.actionGeometry(widget.actions().at(i)).size());
+        QVERIFY2(opened.at(i).height() > plain.actionGeometry(widget.actions().at(i)).height(),
+                 qPrintable(action->text()));
+    }
 }
 
 void ChannelWidgetTest::leftClickDoesNothing()
