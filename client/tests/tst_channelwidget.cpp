@@ -13,9 +13,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -158,6 +161,9 @@ private slots:
     void convertedUnit();
     void narrowPlotHasNoCurve();
     void valueText();
+    void valueTextWorkedOutOncePerChange();
+    void longValueTextKeepsItsEnd();
+    void outOfViewGetsNoRepaint();
 };
 
 void ChannelWidgetTest::initTestCase()
@@ -702,6 +708,135 @@ void ChannelWidgetTest::valueText()
              qPrintable(QStringLiteral("%1 %2").arg(box.height()).arg(glyph.height())));
     QVERIFY(box.right() <= g.valueTextRect().right());
     QVERIFY(box.right() >= g.valueTextRect().right() - glyph.width());
+}
+
+// With many labels, a paint must not build the text again: only a new value or a changed setup
+// does, once, at the next paint.
+void ChannelWidgetTest::valueTextWorkedOutOncePerChange()
+{
+    auto *setup = new ChannelSetup;
+    setup->unitType = Bitfield;
+    for (int key = 1; key <= 200000; key *= 2)
+        setup->labels.insert(key, QStringLiteral("bit %1").arg(key));
+    Fixture fixture(setup);
+    ChannelWidget &widget = *fixture.widget;
+
+    fixture.render();
+    const int first = widget.valueTextBuilds();
+    QCOMPARE(widget.valueText(), QStringLiteral("?"));
+    fixture.render();
+    fixture.render();
+    QCOMPARE(widget.valueTextBuilds(), first);
+
+    fixture.feed({ 5, 6, 3 }); // several values before a paint: one text
+    QCOMPARE(widget.valueTextBuilds(), first);
+    fixture.render();
+    fixture.render();
+    QCOMPARE(widget.valueTextBuilds(), first + 1);
+    QCOMPARE(widget.valueText(), QStringLiteral("1 bit 1; 2 bit 2"));
+
+    // The widget does not listen to its setup: a change shows at the next paint all the same.
+    setup->labels.insert(2, QStringLiteral("second"));
+    fixture.render();
+    fixture.render();
+    QCOMPARE(widget.valueTextBuilds(), first + 2);
+    QCOMPARE(widget.valueText(), QStringLiteral("1 bit 1; 2 second"));
+    setup->decimals = 3; // no part of a label text
+    fixture.render();
+    QCOMPARE(widget.valueTextBuilds(), first + 3);
+}
+
+// A bit field with thousands of labels set: the widget lays out only the end of the text, which
+// is all that a right-aligned, clipped text shows, and says once that it cut it.
+void ChannelWidgetTest::longValueTextKeepsItsEnd()
+{
+    auto *setup = new ChannelSetup;
+    setup->key = QStringLiteral("bits");
+    setup->unitType = Bitfield;
+    for (int key = 1; key <= 200000; ++key)
+        setup->labels.insert(key, QStringLiteral("label %1").arg(key));
+    Fixture fixture(setup);
+    fixture.feed({ -1 });
+    QTest::ignoreMessage(QtDebugMsg,
+                         "Value text of channel \"bits\" cut to its last 4096 characters");
+    fixture.render();
+    fixture.feed({ -1 });
+    fixture.render(); // still cut: no second line
+    const QString text = fixture.widget->valueText();
+    QCOMPARE(text.size(), 4096);
+    QVERIFY(setup->labelText(-1).endsWith(text));
+    QVERIFY(text.endsWith(QStringLiteral("200000 label 200000")));
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    using QObject::QObject;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// Values for a widget scrolled out of view ask for no repaint; scrolled in, it shows the newest.
+void ChannelWidgetTest::outOfViewGetsNoRepaint()
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    QList<ChannelWidget *> widgets;
+    for (int i = 0; i < 12; ++i) {
+        auto *widget = new ChannelWidget(fixedRangeSetup(0, 10), page);
+        widget->setFont(testFont());
+        widget->setFixedHeight(151);
+        layout->addWidget(widget);
+        widgets.append(widget);
+    }
+    area.setWidget(page);
+    area.resize(420, 400);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    ChannelWidget *shown = widgets.first();
+    ChannelWidget *hidden = widgets.last();
+    QVERIFY(shown->isInView());
+    QVERIFY(!hidden->isInView());
+
+    PaintCounter shownPaints;
+    PaintCounter hiddenPaints;
+    shown->installEventFilter(&shownPaints);
+    hidden->installEventFilter(&hiddenPaints);
+    for (int i = 0; i < 3; ++i) {
+        shown->setValue(5);
+        hidden->setValue(i == 2 ? 10 : 0);
+        QVERIFY(QTest::qWaitFor([&] { return shownPaints.paints > i; }));
+    }
+    QCOMPARE(hiddenPaints.paints, 0);
+    QCOMPARE(hidden->repaintRequests(), 0);
+    QCOMPARE(shown->repaintRequests(), 3);
+    QCOMPARE(hidden->cachedPaintBytes(), 0);
+
+    area.ensureWidgetVisible(hidden);
+    QVERIFY(QTest::qWaitFor([&] { return hiddenPaints.paints > 0; }));
+    QVERIFY(hidden->isInView());
+    // What the window shows: the value bar of 10 fills the scale column to its top row.
+    const QImage screen = area.screen()->grabWindow(area.winId()).toImage();
+    const ChannelGeometry g
+        = ChannelGeometry::forSize(hidden->size(), hidden->fontMetrics().height());
+    const QPoint atTop = hidden->mapTo(&area, QPoint(g.width - 3, g.titleHeight + 2));
+    const QPoint atBottom = hidden->mapTo(&area, QPoint(g.width - 3, g.bottomRow() - 2));
+    QCOMPARE(screen.pixelColor(atTop), barGrey);
+    QCOMPARE(screen.pixelColor(atBottom), barGrey);
 }
 
 QTEST_MAIN(ChannelWidgetTest)

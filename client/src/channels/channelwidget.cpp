@@ -2,10 +2,12 @@
 
 #include "channelscale.h"
 #include "channelsetup.h"
+#include "displaylimits.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDebug>
 #include <QMenu>
 #include <QPainter>
 #include <cmath>
@@ -71,9 +73,10 @@ void ChannelWidget::setValue(double value)
     // images until it is painted again.
     if (!isVisible())
         return;
-    if (isInView())
+    if (isInView()) {
+        ++repaintRequestCount;
         update();
-    else
+    } else
         releasePaintCaches();
 }
 
@@ -145,7 +148,13 @@ void ChannelWidget::refreshValueText(const ChannelSetupStamp &stamp, double disp
 {
     if (!valueTextStale && stamp.sameValueText(valueTextStamp))
         return;
-    const QString text = setup->displayValueText(displayValue);
+    bool cut = false;
+    const QString text
+        = setup->displayValueTextTail(displayValue, Protocol::Limits::valueTextCharacters, &cut);
+    if (cut && !valueTextCut)
+        qDebug() << "Value text of channel" << setup->key << "cut to its last"
+                 << Protocol::Limits::valueTextCharacters << "characters";
+    valueTextCut = cut;
     ++valueTextBuildCount;
     currentValueText = text;
     valueTextStamp = stamp;

@@ -36,6 +36,8 @@ public:
     // The large value text as last painted, and how often it has been worked out.
     QString valueText() const { return currentValueText; }
     int valueTextBuilds() const { return valueTextBuildCount; }
+    // How often setValue asked for a repaint.
+    int repaintRequests() const { return repaintRequestCount; }
     // Whether any part of the widget lies within its window and is shown.
     bool isInView() const;
     // Memory held by cached images for painting; none while the widget is out of view.
@@ -70,7 +72,9 @@ private:
 
     QString currentValueText;
     bool valueTextStale = true;
+    bool valueTextCut = false;
     int valueTextBuildCount = 0;
+    int repaintRequestCount = 0;
     ChannelSetupStamp valueTextStamp;
     ChannelStaticLayers staticLayers;
     ValueTextLayer valueTextLayer;

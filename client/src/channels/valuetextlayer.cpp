@@ -146,6 +146,7 @@ bool ValueTextLayer::layOutGlyphs(const QWidget &widget)
     clipped = !area.contains(QRectF(area.x() + xOffset, area.y() + yOffset, width, height));
     const QPointF start = QPointF(origin) + QPointF(area.x() + xOffset, area.y() + yOffset);
 
+    const QRect shown = rect.translated(origin);
     const QString fontKey = font.key();
     for (const QGlyphRun &run : layout.glyphRuns()) {
         const QRawFont rawFont = run.rawFont();
@@ -162,6 +163,10 @@ bool ValueTextLayer::layOutGlyphs(const QWidget &widget)
             const int stepY = int(std::lround((position.y() - wholeY) * subpixelSteps));
             const QPointF offset(qreal(stepX) / subpixelSteps, qreal(stepY) / subpixelSteps);
             const QRect area = glyphArea(rawFont, glyphs.at(i), offset);
+            const QPoint at = QPoint(int(wholeX), int(wholeY)) + area.topLeft();
+            // Of a text that does not fit, only the glyphs within the rectangle can be seen.
+            if (clipped && !QRect(at, area.size()).intersects(shown))
+                continue;
             const QString key = glyphKey(runKey, colour, glyphs.at(i), stepX, stepY, pixelRatio);
             PaintPiece piece;
             QPixmap cached;
@@ -171,7 +176,7 @@ bool ValueTextLayer::layOutGlyphs(const QWidget &widget)
                 piece.image = drawGlyph(rawFont, glyphs.at(i), offset, area, colour, widget);
                 QPixmapCache::insert(key, QPixmap::fromImage(piece.image));
             }
-            piece.at = QPoint(int(wholeX), int(wholeY)) + area.topLeft();
+            piece.at = at;
             pieces.append(piece);
         }
     }
