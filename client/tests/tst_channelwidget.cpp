@@ -307,6 +307,12 @@ void ChannelWidgetTest::history()
     QCOMPARE(widget.historyValues().first(), 0.0); // value 500
     QCOMPARE(widget.historyValues().at(1), 1.0);
     QCOMPARE(widget.historyValues().last(), 7.0);
+    for (int i = 0; i < 5000; ++i)
+        widget.setValue(i);
+    QCOMPARE(widget.historyValues().size(), 2001);
+    QCOMPARE(widget.historyValues().first(), 2999.0);
+    // Thousands of widgets hold full histories: the storage never grows past one.
+    QVERIFY(widget.historyValues().capacity() <= 2500);
     // The extremes are gone from the history, but not from what was seen.
     QCOMPARE(widget.lowestSeen(), -1e6);
     QCOMPARE(widget.highestSeen(), 1e6);

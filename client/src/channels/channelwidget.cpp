@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,6 +45,7 @@ ChannelWidget::ChannelWidget(ChannelSetup *setup, QWidget *parent)
     connect(downAction, &QAction::triggered, this, [this] { emit signal_moveUpDown(+1); });
     addAction(downAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    history.reserve(historyCapacity);
 
     setup->setParent(this);
     this->setup = setup;
@@ -58,9 +60,13 @@ QString ChannelWidget::key() const
 
 void ChannelWidget::setValue(double value)
 {
+    // Trimmed before the value goes in, and in place: the storage reserved for one full history
+    // is all a widget ever holds (a list that drops its front grows instead).
+    if (history.size() == historyCapacity) {
+        std::copy(history.cbegin() + historyTrim, history.cend(), history.begin());
+        history.resize(historyCapacity - historyTrim);
+    }
     history.append(value);
-    if (history.size() > historyCapacity)
-        history.remove(0, historyTrim);
     if (std::isfinite(value)) {
         if (value > maxSeen || std::isnan(maxSeen))
             maxSeen = value;
