@@ -29,6 +29,8 @@ private slots:
     void displayValueText_data();
     void displayValueText();
     void rawTexts();
+    void displayValueTextTail_data();
+    void displayValueTextTail();
     void displayRange_data();
     void displayRange();
 };
@@ -112,6 +114,49 @@ void ChannelValueTextTest::displayValueText()
     setup.decimals = decimals;
     setup.labels = { { 0, "off" }, { 1, "on" } };
     QTEST(setup.displayValueText(value), "expected");
+}
+
+void ChannelValueTextTest::displayValueTextTail_data()
+{
+    QTest::addColumn<int>("unitType");
+    QTest::addColumn<Labels>("labels");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("maxCharacters");
+    const Labels bits { { 1, "a" }, { 2, "b" }, { 4, "c" } }; // -1 gives "1 a; 2 b; 4 c", 13
+    Labels many;
+    for (int key = 1; key <= 20000; ++key)
+        many.insert(key, QStringLiteral("label %1").arg(key));
+
+    QTest::newRow("bits, shorter") << 28 << bits << -1.0 << 14;
+    QTest::newRow("bits, exactly the limit") << 28 << bits << -1.0 << 13;
+    QTest::newRow("bits, one above the limit") << 28 << bits << -1.0 << 12;
+    QTest::newRow("bits, cut inside the last part") << 28 << bits << -1.0 << 2;
+    QTest::newRow("bits, no match") << 28 << bits << 8.0 << 1;
+    QTest::newRow("bits, NaN") << 28 << bits << notANumber << 4;
+    QTest::newRow("bits beyond 32 bits") << 28 << bits << 3e9 << 3;
+    QTest::newRow("many labels, all bits") << 28 << many << -1.0 << 100;
+    QTest::newRow("many labels, sparse bits") << 28 << many << 16384.0 << 4096;
+    QTest::newRow("many labels, bit 0") << 28 << many << 1.0 << 50;
+    QTest::newRow("enumerated") << 29 << many << 7.0 << 5;
+    QTest::newRow("number") << 9 << bits << 12.5 << 3;
+}
+
+// The tail equals the end of the whole text, and tells when something was left off.
+void ChannelValueTextTest::displayValueTextTail()
+{
+    QFETCH(int, unitType);
+    QFETCH(Labels, labels);
+    QFETCH(double, value);
+    QFETCH(int, maxCharacters);
+    ChannelSetup setup;
+    setup.unitType = Quantity(unitType);
+    setup.labels = labels;
+    setup.decimals = 1;
+    const QString whole = setup.displayValueText(value);
+    bool cut = true;
+    const QString tail = setup.displayValueTextTail(value, maxCharacters, &cut);
+    QCOMPARE(tail, whole.right(maxCharacters));
+    QCOMPARE(cut, whole.size() > maxCharacters);
 }
 
 void ChannelValueTextTest::rawTexts()

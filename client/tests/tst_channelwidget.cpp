@@ -8,11 +8,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -140,6 +146,7 @@ private slots:
     void history();
     void valuesThatAreNotFinite();
     void menuActions();
+    void menuItemsKeepTheirSize();
     void leftClickDoesNothing();
     void ownsItsSetup();
 
@@ -154,6 +161,9 @@ private slots:
     void convertedUnit();
     void narrowPlotHasNoCurve();
     void valueText();
+    void valueTextWorkedOutOncePerChange();
+    void longValueTextKeepsItsEnd();
+    void outOfViewGetsNoRepaint();
 };
 
 void ChannelWidgetTest::initTestCase()
@@ -297,6 +307,12 @@ void ChannelWidgetTest::history()
     QCOMPARE(widget.historyValues().first(), 0.0); // value 500
     QCOMPARE(widget.historyValues().at(1), 1.0);
     QCOMPARE(widget.historyValues().last(), 7.0);
+    for (int i = 0; i < 5000; ++i)
+        widget.setValue(i);
+    QCOMPARE(widget.historyValues().size(), 2001);
+    QCOMPARE(widget.historyValues().first(), 2999.0);
+    // Thousands of widgets hold full histories: the storage never grows past one.
+    QVERIFY(widget.historyValues().capacity() <= 2500);
     // The extremes are gone from the history, but not from what was seen.
     QCOMPARE(widget.lowestSeen(), -1e6);
     QCOMPARE(widget.highestSeen(), 1e6);
@@ -322,7 +338,6 @@ void ChannelWidgetTest::menuActions()
 {
     ChannelWidget widget(new ChannelSetup, nullptr);
     QCOMPARE(widget.contextMenuPolicy(), Qt::ActionsContextMenu);
-    QCOMPARE(widget.styleSheet(), QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
     const QList<QAction *> actions = widget.actions();
     QCOMPARE(actions.size(), 3);
     QCOMPARE(actions.at(0)->text(), QStringLiteral("Remove"));
@@ -340,6 +355,46 @@ void ChannelWidgetTest::menuActions()
     QCOMPARE(moveSpy.count(), 2);
     QCOMPARE(moveSpy.at(0).at(0).toInt(), -1);
     QCOMPARE(moveSpy.at(1).at(0).toInt(), 1);
+}
+
+// The large items come without a style sheet on each widget, which thousands of widgets would
+// each have to polish: the menu that opens must measure as one styled with the sheet itself.
+void ChannelWidgetTest::menuItemsKeepTheirSize()
+{
+    ChannelWidget widget(new ChannelSetup, nullptr);
+    QVERIFY(widget.styleSheet().isEmpty());
+    widget.resize(400, 151);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+
+    QList<QRect> opened;
+    QTimer::singleShot(0, &widget, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            opened.append(menu->actionGeometry(action));
+        menu->close();
+    });
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(20, 20),
+                              widget.mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(&widget, &request);
+    QCOMPARE(opened.size(), 3);
+
+    QMenu styled;
+    styled.setStyleSheet(QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
+    styled.addActions(widget.actions());
+    styled.ensurePolished();
+    styled.adjustSize();
+    QMenu plain;
+    plain.addActions(widget.actions());
+    plain.adjustSize();
+    for (int i = 0; i < 3; ++i) {
+        const QAction *action = widget.actions().at(i);
+        QCOMPARE(opened.at(i).size(), styled.actionGeometry(widget.actions().at(i)).size());
+        QVERIFY2(opened.at(i).height() > plain.actionGeometry(widget.actions().at(i)).height(),
+                 qPrintable(action->text()));
+    }
 }
 
 void ChannelWidgetTest::leftClickDoesNothing()
@@ -659,6 +714,135 @@ void ChannelWidgetTest::valueText()
              qPrintable(QStringLiteral("%1 %2").arg(box.height()).arg(glyph.height())));
     QVERIFY(box.right() <= g.valueTextRect().right());
     QVERIFY(box.right() >= g.valueTextRect().right() - glyph.width());
+}
+
+// With many labels, a paint must not build the text again: only a new value or a changed setup
+// does, once, at the next paint.
+void ChannelWidgetTest::valueTextWorkedOutOncePerChange()
+{
+    auto *setup = new ChannelSetup;
+    setup->unitType = Bitfield;
+    for (int key = 1; key <= 200000; key *= 2)
+        setup->labels.insert(key, QStringLiteral("bit %1").arg(key));
+    Fixture fixture(setup);
+    ChannelWidget &widget = *fixture.widget;
+
+    fixture.render();
+    const int first = widget.valueTextBuilds();
+    QCOMPARE(widget.valueText(), QStringLiteral("?"));
+    fixture.render();
+    fixture.render();
+    QCOMPARE(widget.valueTextBuilds(), first);
+
+    fixture.feed({ 5, 6, 3 }); // several values before a paint: one text
+    QCOMPARE(widget.valueTextBuilds(), first);
+    fixture.render();
+    fixture.render();
+    QCOMPARE(widget.valueTextBuilds(), first + 1);
+    QCOMPARE(widget.valueText(), QStringLiteral("1 bit 1; 2 bit 2"));
+
+    // The widget does not listen to its setup: a change shows at the next paint all the same.
+    setup->labels.insert(2, QStringLiteral("second"));
+    fixture.render();
+    fixture.render();
+    QCOMPARE(widget.valueTextBuilds(), first + 2);
+    QCOMPARE(widget.valueText(), QStringLiteral("1 bit 1; 2 second"));
+    setup->decimals = 3; // no part of a label text
+    fixture.render();
+    QCOMPARE(widget.valueTextBuilds(), first + 3);
+}
+
+// A bit field with thousands of labels set: the widget lays out only the end of the text, which
+// is all that a right-aligned, clipped text shows, and says once that it cut it.
+void ChannelWidgetTest::longValueTextKeepsItsEnd()
+{
+    auto *setup = new ChannelSetup;
+    setup->key = QStringLiteral("bits");
+    setup->unitType = Bitfield;
+    for (int key = 1; key <= 200000; ++key)
+        setup->labels.insert(key, QStringLiteral("label %1").arg(key));
+    Fixture fixture(setup);
+    fixture.feed({ -1 });
+    QTest::ignoreMessage(QtDebugMsg,
+                         "Value text of channel \"bits\" cut to its last 4096 characters");
+    fixture.render();
+    fixture.feed({ -1 });
+    fixture.render(); // still cut: no second line
+    const QString text = fixture.widget->valueText();
+    QCOMPARE(text.size(), 4096);
+    QVERIFY(setup->labelText(-1).endsWith(text));
+    QVERIFY(text.endsWith(QStringLiteral("200000 label 200000")));
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    using QObject::QObject;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// Values for a widget scrolled out of view ask for no repaint; scrolled in, it shows the newest.
+void ChannelWidgetTest::outOfViewGetsNoRepaint()
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    QList<ChannelWidget *> widgets;
+    for (int i = 0; i < 12; ++i) {
+        auto *widget = new ChannelWidget(fixedRangeSetup(0, 10), page);
+        widget->setFont(testFont());
+        widget->setFixedHeight(151);
+        layout->addWidget(widget);
+        widgets.append(widget);
+    }
+    area.setWidget(page);
+    area.resize(420, 400);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    ChannelWidget *shown = widgets.first();
+    ChannelWidget *hidden = widgets.last();
+    QVERIFY(shown->isInView());
+    QVERIFY(!hidden->isInView());
+
+    PaintCounter shownPaints;
+    PaintCounter hiddenPaints;
+    shown->installEventFilter(&shownPaints);
+    hidden->installEventFilter(&hiddenPaints);
+    for (int i = 0; i < 3; ++i) {
+        shown->setValue(5);
+        hidden->setValue(i == 2 ? 10 : 0);
+        QVERIFY(QTest::qWaitFor([&] { return shownPaints.paints > i; }));
+    }
+    QCOMPARE(hiddenPaints.paints, 0);
+    QCOMPARE(hidden->repaintRequests(), 0);
+    QCOMPARE(shown->repaintRequests(), 3);
+    QCOMPARE(hidden->cachedPaintBytes(), 0);
+
+    area.ensureWidgetVisible(hidden);
+    QVERIFY(QTest::qWaitFor([&] { return hiddenPaints.paints > 0; }));
+    QVERIFY(hidden->isInView());
+    // What the window shows: the value bar of 10 fills the scale column to its top row.
+    const QImage screen = area.screen()->grabWindow(area.winId()).toImage();
+    const ChannelGeometry g
+        = ChannelGeometry::forSize(hidden->size(), hidden->fontMetrics().height());
+    const QPoint atTop = hidden->mapTo(&area, QPoint(g.width - 3, g.titleHeight + 2));
+    const QPoint atBottom = hidden->mapTo(&area, QPoint(g.width - 3, g.bottomRow() - 2));
+    QCOMPARE(screen.pixelColor(atTop), barGrey);
+    QCOMPARE(screen.pixelColor(atBottom), barGrey);
 }
 
 QTEST_MAIN(ChannelWidgetTest)

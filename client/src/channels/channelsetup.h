@@ -56,6 +56,10 @@ public:
     QString labelText(double displayValue) const;
     QString displayValueText(double displayValue) const;
     QString rawValueText(double rawValue) const;
+    // The last `maxCharacters` characters of displayValueText, without building much more of a
+    // long bit-field text than that; `cut` tells whether anything was left off.
+    QString displayValueTextTail(double displayValue, qsizetype maxCharacters,
+                                 bool *cut = nullptr) const;
     // The scale range (display values) from the fixed range, the autorange choices and the
     // lowest and highest display values seen.
     QPair<double, double> displayRange(double lowestSeen, double highestSeen) const;

@@ -75,7 +75,34 @@ QString ChannelSetup::rawValueText(double rawValue) const
     return displayValueText(rawValue * unit->factor + unit->offset);
 }
 
-// Comparisons with a NaN are false and take the alternative branch, as the rules intend.
+QString ChannelSetup::displayValueTextTail(double displayValue, qsizetype maxCharacters,
+                                           bool *cut) const
+{
+    const auto tail = [maxCharacters, cut](const QString &text) {
+        if (cut)
+            *cut = text.size() > maxCharacters;
+        return text.size() > maxCharacters ? text.right(maxCharacters) : text;
+    };
+    const std::optional<qint32> key = truncatedKey(displayValue);
+    if (unitType != Bitfield || labels.isEmpty() || !key)
+        return tail(displayValueText(displayValue));
+
+    // From the highest key down, until the parts found are longer than the tail.
+    const QLatin1String separator("; ");
+    QStringList matches;
+    qsizetype length = -separator.size();
+    for (auto it = labels.cend(); it != labels.cbegin() && length <= maxCharacters;) {
+        --it;
+        if ((*key & it.key()) > 0) {
+            matches.prepend(QStringLiteral("%1 %2").arg(QString::number(it.key()), it.value()));
+            length += matches.first().size() + separator.size();
+        }
+    }
+    return tail(matches.isEmpty() ? generalNumber(displayValue) : matches.join(separator));
+}
+
+// Every comparison with a NaN is false, so a NaN bound or span takes the alternative branch of
+// the comparison it meets, on purpose.
 QPair<double, double> ChannelSetup::displayRange(double lowestSeen, double highestSeen) const
 {
     const double lo = rangeMin * unit->factor + unit->offset;

@@ -2,13 +2,15 @@
 
 #include "channelscale.h"
 #include "channelsetup.h"
-#include "colourtable.h"
-#include "tools.h"
+#include "displaylimits.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDebug>
+#include <QMenu>
 #include <QPainter>
-#include <QTextOption>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +23,12 @@ constexpr qsizetype historyTrim = 500;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 const QColor valueBarColour(190, 190, 190);
+constexpr qreal valueTextOpacity = 0.8;
+constexpr int valueTextFlags = Qt::AlignRight | Qt::AlignVCenter;
+
+// Large items, so the menu is easy to hit on a touch screen. Set on each menu as it opens rather
+// than on every widget, which would give each of thousands of widgets a style sheet to polish.
+const char menuStyleSheet[] = "QMenu::item { padding: 10px; font-size: 20pt }";
 
 } // namespace
 
@@ -36,10 +44,8 @@ ChannelWidget::ChannelWidget(ChannelSetup *setup, QWidget *parent)
     auto *downAction = new QAction(QStringLiteral("▼ Move DOWN"), this);
     connect(downAction, &QAction::triggered, this, [this] { emit signal_moveUpDown(+1); });
     addAction(downAction);
-
-    // Large items, so the menu is easy to hit on a touch screen.
-    setStyleSheet(QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    history.reserve(historyCapacity);
 
     setup->setParent(this);
     this->setup = setup;
@@ -54,16 +60,53 @@ QString ChannelWidget::key() const
 
 void ChannelWidget::setValue(double value)
 {
+    // Trimmed before the value goes in, and in place: the storage reserved for one full history
+    // is all a widget ever holds (a list that drops its front grows instead).
+    if (history.size() == historyCapacity) {
+        std::copy(history.cbegin() + historyTrim, history.cend(), history.begin());
+        history.resize(historyCapacity - historyTrim);
+    }
     history.append(value);
-    if (history.size() > historyCapacity)
-        history.remove(0, historyTrim);
     if (std::isfinite(value)) {
         if (value > maxSeen || std::isnan(maxSeen))
             maxSeen = value;
         if (minSeen > value || std::isnan(minSeen))
             minSeen = value;
     }
-    update();
+    // The text is worked out at the next paint, once however many values came before it.
+    valueTextStale = true;
+    // A hidden widget is painted in full when it is shown; one scrolled out of sight gives up its
+    // images until it is painted again.
+    if (!isVisible())
+        return;
+    if (isInView()) {
+        ++repaintRequestCount;
+        update();
+    } else
+        releasePaintCaches();
+}
+
+// A few ancestors' rectangles rather than visibleRegion(), which walks every sibling: this runs
+// for every value received.
+bool ChannelWidget::isInView() const
+{
+    if (!isVisible())
+        return false;
+    QRect visible = rect();
+    const QWidget *widget = this;
+    while (!widget->isWindow()) {
+        visible.translate(widget->pos());
+        widget = widget->parentWidget();
+        visible &= widget->rect();
+        if (visible.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+qsizetype ChannelWidget::cachedPaintBytes() const
+{
+    return staticLayers.bytes() + valueTextLayer.bytes();
 }
 
 QSize ChannelWidget::minimumSizeHint() const
@@ -71,93 +114,107 @@ QSize ChannelWidget::minimumSizeHint() const
     return QSize(10, 6 * fontMetrics().height());
 }
 
+bool ChannelWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::ActionsContextMenu
+        && !actions().isEmpty()) {
+        showContextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// The menu that the actions context-menu policy shows, with the large items.
+void ChannelWidget::showContextMenu(const QPoint &globalPosition)
+{
+    QMenu menu(this);
+    menu.setStyleSheet(QLatin1String(menuStyleSheet));
+    menu.addActions(actions());
+    menu.exec(globalPosition);
+}
+
 void ChannelWidget::mousePressEvent(QMouseEvent *)
 {
     // Swallowed: only the context menu reacts to the mouse.
 }
 
+void ChannelWidget::hideEvent(QHideEvent *event)
+{
+    releasePaintCaches();
+    QWidget::hideEvent(event);
+}
+
+void ChannelWidget::releasePaintCaches()
+{
+    staticLayers.release();
+    valueTextLayer.release();
+}
+
+void ChannelWidget::refreshValueText(const ChannelSetupStamp &stamp, double displayValue)
+{
+    if (!valueTextStale && stamp.sameValueText(valueTextStamp))
+        return;
+    bool cut = false;
+    const QString text
+        = setup->displayValueTextTail(displayValue, Protocol::Limits::valueTextCharacters, &cut);
+    if (cut && !valueTextCut)
+        qDebug() << "Value text of channel" << setup->key << "cut to its last"
+                 << Protocol::Limits::valueTextCharacters << "characters";
+    valueTextCut = cut;
+    ++valueTextBuildCount;
+    currentValueText = text;
+    valueTextStamp = stamp;
+    valueTextStale = false;
+}
+
+// Back to front: title, value bar, ticks with labels and the limit strip, curve, value text,
+// frame. The static parts come from layers drawn once for the size, setup and scale.
 void ChannelWidget::paintEvent(QPaintEvent *)
 {
     const ChannelGeometry g = ChannelGeometry::forSize(size(), fontMetrics().height());
     const Unit &unit = *setup->unit;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    painter.drawText(QRectF(g.titleRect()),
-                     QStringLiteral("[") + unit.symbol + QStringLiteral("] ")
-                         + setup->displayedName(),
-                     QTextOption());
+    const ChannelSetupStamp stamp = ChannelSetupStamp::of(*setup);
 
     const double last = history.isEmpty() ? notANumber : history.last();
     const double displayValue = last * unit.factor + unit.offset;
-    const QString valueText = setup->displayValueText(displayValue);
-
-    // Without a usable span there are no rows: the scale stays empty and the strip white.
+    refreshValueText(stamp, displayValue);
     const ChannelScale scale = ChannelScale::forSetup(*setup, minSeen, maxSeen);
-    const bool hasRows = scale.hasRows();
+    staticLayers.prepare(*this, g, *setup, stamp, scale);
 
-    if (hasRows && !std::isnan(last)) {
-        const RowRange bar = scale.valueBarRows(g, displayValue);
-        if (!bar.isEmpty())
-            painter.fillRect(QRect(QPoint(g.scaleLeft(), bar.first), QPoint(g.width - 1, bar.last)),
-                             valueBarColour);
-    }
-
-    if (scale.intervals >= 1) {
-        const int left = g.scaleLeft();
-        QList<QLine> ticks;
-        for (int y : tickRows(g.titleHeight, g.plotHeight, 5 * scale.intervals))
-            ticks.append(QLine(left, y, left + 5, y));
-        painter.drawLines(ticks);
-        ticks.clear();
-        const QList<int> majorRows = tickRows(g.titleHeight, g.plotHeight, scale.intervals);
-        for (int y : majorRows)
-            ticks.append(QLine(left, y, left + 10, y));
-        painter.drawLines(ticks);
-        const int halfLabel = (g.fontHeight + 1) / 2;
-        for (int i = 0; i < majorRows.size(); ++i) {
-            const int y = majorRows.at(i);
-            painter.drawText(
-                QRect(QPoint(left + 11, y - halfLabel), QPoint(g.width, y + halfLabel)),
-                Qt::AlignVCenter, Tools::number(scale.tickValue(i), setup->decimals));
-        }
-    }
-
-    painter.save();
-    const QRect band = g.bandRect();
-    painter.setClipRect(band);
-    painter.translate(band.topLeft());
-    painter.fillRect(QRect(QPoint(0, 0), QPoint(g.margin - 1, g.plotHeight - 1)), Qt::white);
-    if (hasRows) {
-        const auto display = [&unit](double raw) { return raw * unit.factor + unit.offset; };
-        const auto fillRows = [&](const RowRange &rows, const QColor &colour) {
-            if (!rows.isEmpty())
-                painter.fillRect(QRect(QPoint(0, rows.first), QPoint(g.margin - 1, rows.last)),
-                                 colour);
-        };
-        // Later bands cover earlier ones: alarm zones show over the warning zones around them.
-        fillRows(scale.highBandRows(display(setup->warningHigh), g.plotHeight),
-                 appColours.warningHighColour);
-        fillRows(scale.highBandRows(display(setup->alarmHigh), g.plotHeight),
-                 appColours.alarmHighColour);
-        fillRows(scale.lowBandRows(display(setup->warningLow), g.plotHeight),
-                 appColours.warningLowColour);
-        fillRows(scale.lowBandRows(display(setup->alarmLow), g.plotHeight),
-                 appColours.alarmLowColour);
-    }
-    painter.restore();
-
-    painter.save();
-    painter.translate(0, g.titleHeight);
-    if (hasRows)
-        painter.drawLines(historyCurve(history, scale, unit, g));
     QFont valueFont = QApplication::font();
     if (const int pointSize = g.valueTextPointSize(); pointSize >= 1)
         valueFont.setPointSize(pointSize);
-    valueTextLayer.draw(painter, QRect(0, -g.titleHeight, g.width, g.height), g.valueTextRect(),
-                        Qt::AlignRight | Qt::AlignVCenter, valueText, valueFont,
-                        setup->color.isValid() ? setup->color : QColor(Qt::black), 0.8);
-    painter.restore();
+    valueTextLayer.prepare(*this, QPoint(0, g.titleHeight), g.valueTextRect(), valueTextFlags,
+                           currentValueText, valueFont,
+                           setup->color.isValid() ? setup->color : QColor(Qt::black));
 
-    painter.drawRect(QRect(0, 0, g.width - 1, g.height - 1));
+    QPainter painter(this);
+    staticLayers.paintTitle(painter);
+    // Without a usable span there are no rows: no bar, no bands and no curve.
+    if (scale.hasRows() && !std::isnan(last))
+        paintValueBar(painter, g, scale, displayValue);
+    staticLayers.paintScale(painter);
+    if (scale.hasRows())
+        paintCurve(painter, g, scale);
+    valueTextLayer.paint(painter, valueTextOpacity);
+    staticLayers.paintFrame(painter);
+}
+
+void ChannelWidget::paintValueBar(QPainter &painter, const ChannelGeometry &g,
+                                  const ChannelScale &scale, double displayValue) const
+{
+    const RowRange bar = scale.valueBarRows(g, displayValue);
+    if (!bar.isEmpty())
+        painter.fillRect(QRect(QPoint(g.scaleLeft(), bar.first), QPoint(g.width - 1, bar.last)),
+                         valueBarColour);
+}
+
+void ChannelWidget::paintCurve(QPainter &painter, const ChannelGeometry &g,
+                               const ChannelScale &scale) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, g.titleHeight);
+    painter.drawLines(historyCurve(history, scale, *setup->unit, g));
+    painter.restore();
 }

@@ -1,31 +1,44 @@
 #pragma once
 
+#include "paintlayer.h"
+
 #include <QColor>
 #include <QFont>
-#include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 
 class QPainter;
+class QWidget;
 
-// The large value text of a channel widget, drawn at reduced opacity over the curve. Drawing
-// text translucently costs several times more than drawing it opaque into a transparent layer
-// and blending that layer once, and the layer is kept until the text, its font, colour or place
-// change, so repaints with an unchanged value only blend it.
+// The large value text of a channel widget, drawn at reduced opacity over the curve. Text that
+// large is filled as outlines, which costs several times a whole paint; so each glyph is filled
+// once, at its sub-pixel offset, into a small image kept in the pixmap cache (shared by all
+// widgets with the same font and colour), and a new text only lays out its glyphs and blends
+// those images. Text that needs more than one line goes through a layer of its own instead.
 class ValueTextLayer
 {
 public:
-    // Draws `text` aligned in `rect` (painter coordinates) at `opacity`. `area` is the painter
-    // region the text may reach, in the same coordinates.
-    void draw(QPainter &painter, const QRect &area, const QRect &rect, int flags,
-              const QString &text, const QFont &font, const QColor &colour, qreal opacity);
+    // Lays out `text` as the painter would draw it aligned in `rect` (logical coordinates of
+    // `widget`, with `origin` added) and keeps the pieces; cheap when nothing changed.
+    void prepare(const QWidget &widget, const QPoint &origin, const QRect &rect, int flags,
+                 const QString &text, const QFont &font, const QColor &colour);
+    void paint(QPainter &painter, qreal opacity) const;
+    void release();
+    qsizetype bytes() const { return pieceBytes(pieces); }
 
 private:
-    QImage layer;
-    QRect area;
+    bool layOutGlyphs(const QWidget &widget);
+    void drawAsLayer(const QWidget &widget);
+
+    bool prepared = false;
+    QPoint origin;
     QRect rect;
     int flags = 0;
     QString text;
     QFont font;
     QColor colour;
+    qreal pixelRatio = 1;
+    bool clipped = false;
+    QList<PaintPiece> pieces;
 };
