@@ -5,10 +5,8 @@
 #include <cstring>
 
 namespace {
-// One device read takes this much: a flood of short lines costs one read per few thousand lines.
-constexpr qint64 readChunkBytes = 64 * 1024;
 // A buffer that a long line grew beyond this is given back once the line has passed.
-constexpr qsizetype keptCapacityBytes = 4 * readChunkBytes;
+constexpr qsizetype keptCapacityBytes = 4 * LineReader::readChunkBytes;
 } // namespace
 
 LineReader::LineReader(qint64 maximumLineBytes)
@@ -31,6 +29,11 @@ bool LineReader::readLine(QIODevice &device, QByteArrayView &line)
             searched = 0;
             if (dropping) {
                 dropping = false;
+                continue;
+            }
+            // Read in one chunk behind a dropped line, so not bounded on the way in.
+            if (length > maximumLineBytes) {
+                reportDropped();
                 continue;
             }
             line = QByteArrayView(data + start, length);
@@ -100,6 +103,11 @@ void LineReader::compact()
 
 void LineReader::startDropping()
 {
-    qDebug() << "Line longer than" << maximumLineBytes << "bytes dropped";
+    reportDropped();
     dropping = true;
+}
+
+void LineReader::reportDropped() const
+{
+    qDebug() << "Line longer than" << maximumLineBytes << "bytes dropped";
 }

@@ -19,6 +19,10 @@ class QIODevice;
 class LineReader
 {
 public:
+    // One device read takes at most this much: a flood of short lines costs one read per few
+    // thousand lines, and the buffer holds at most this beside the line being read.
+    static constexpr qint64 readChunkBytes = 64 * 1024;
+
     explicit LineReader(qint64 maximumLineBytes = Protocol::Limits::lineBytes);
 
     // The next complete line without its line feed (a carriage return before it stays), as a view
@@ -41,6 +45,7 @@ private:
     // Moves the unread rest to the front, and gives back a buffer that a long line left large.
     void compact();
     void startDropping();
+    void reportDropped() const;
 
     qint64 maximumLineBytes;
     QByteArray buffer;
