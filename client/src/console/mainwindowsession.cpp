@@ -33,8 +33,12 @@ void MainWindow::setUpReplyReader()
 {
     // Beyond this the kernel holds what the controller sends, and TCP slows it down.
     socket->setReadBufferSize(Protocol::Limits::socketReadBufferBytes);
+    // The line is wrapped, not copied: it lives in the reader's buffer while it is handled.
     replyReader = new ReplyReader(
-        socket.get(), [this](const QByteArray &line) { handleLine(line); },
+        socket.get(),
+        [this](QByteArrayView line) {
+            handleLine(QByteArray::fromRawData(line.data(), line.size()));
+        },
         [this] { endReplySlice(); }, this);
 }
 

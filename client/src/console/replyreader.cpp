@@ -2,7 +2,6 @@
 
 #include "protocollimits.h"
 
-#include <QByteArray>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
@@ -102,7 +101,7 @@ void ReplyReader::readSlice()
             break;
         const quint64 connection = connectionsForgotten;
         const qsizetype length = line.size();
-        handleLine(QByteArray::fromRawData(line.data(), length));
+        handleLine(line);
         // A handler dropped the connection: what is left of it in the buffer goes too.
         if (connection != connectionsForgotten)
             lineReader.clear();

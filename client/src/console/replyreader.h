@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <functional>
 
-class QByteArray;
 class QTcpSocket;
 
 // Hands the controller's reply lines to their handler, in arrival order, without letting a flood
@@ -24,8 +23,8 @@ class ReplyReader : public QObject
 {
     Q_OBJECT
 public:
-    // The line is valid only during the call (it points into the reader's buffer).
-    using LineHandler = std::function<void(const QByteArray &line)>;
+    // The line, its line feed removed, points into the reader's buffer: valid during the call only.
+    using LineHandler = std::function<void(QByteArrayView line)>;
     using SliceEndHandler = std::function<void()>;
 
     ReplyReader(QTcpSocket *socket, LineHandler handleLine, SliceEndHandler endSlice,
