@@ -52,6 +52,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(socket.get(), &QTcpSocket::readyRead, this, &MainWindow::slot_newSocketData);
     connect(socket.get(), &QTcpSocket::errorOccurred, this, &MainWindow::slot_socketError);
     connect(socket.get(), &QTcpSocket::disconnected, this, &MainWindow::slot_socketDisconnected);
+    setUpReplyReader();
 
     settings = std::make_unique<QSettings>(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
     // The password of each settings profile is kept under that profile's file name.

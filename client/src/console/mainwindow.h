@@ -1,7 +1,5 @@
 #pragma once
 
-#include "linereader.h"
-
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHash>
@@ -22,6 +20,7 @@ class QTabWidget;
 class QTcpSocket;
 class QTimer;
 class QVBoxLayout;
+class ReplyReader;
 
 // The operator console's only window: the status line above five pages (setup, outputs, analyze,
 // run, data). It keeps the session with the controller, sends the operator's commands and feeds
@@ -67,6 +66,8 @@ private:
     void setStatus(const QString &text);
     void setStatus(const QString &text, const QColor &background);
 
+    // Bounds the socket's read buffer and starts the reply reader on it.
+    void setUpReplyReader();
     // One write of one complete command line; the result is not looked at.
     void send(const QByteArray &line);
 
@@ -109,5 +110,5 @@ private:
     QList<QPushButton *> outputButtons;
 
     CredentialStore *credentialStore = nullptr;
-    LineReader lineReader;
+    ReplyReader *replyReader = nullptr;
 };

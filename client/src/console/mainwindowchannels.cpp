@@ -4,6 +4,7 @@
 #include "channelwidget.h"
 #include "mainwindow.h"
 #include "protocol.h"
+#include "replyreader.h"
 #include "selectiondialog.h"
 
 #include <QDebug>
@@ -87,6 +88,9 @@ void MainWindow::endReplySlice()
 
 void MainWindow::slot_dataPolling()
 {
+    // A controller that does not read gets no more requests until it has taken what is queued.
+    if (replyReader->isOutputCongested())
+        return;
     for (const ChannelWidget *widget : qAsConst(channelWidgets))
         send(Protocol::channelRequest(widget->key()));
 }

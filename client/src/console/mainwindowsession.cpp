@@ -4,6 +4,8 @@
 #include "colourtable.h"
 #include "mainwindow.h"
 #include "protocol.h"
+#include "protocollimits.h"
+#include "replyreader.h"
 
 #include <QDebug>
 #include <QLineEdit>
@@ -27,6 +29,19 @@ void MainWindow::slot_connect()
         qDebug() << "connection error" << *address << socket->errorString();
 }
 
+void MainWindow::setUpReplyReader()
+{
+    // Beyond this the kernel holds what the controller sends, and TCP slows it down.
+    socket->setReadBufferSize(Protocol::Limits::socketReadBufferBytes);
+    // The line is wrapped, not copied: it lives in the reader's buffer while it is handled.
+    replyReader = new ReplyReader(
+        socket.get(),
+        [this](QByteArrayView line) {
+            handleLine(QByteArray::fromRawData(line.data(), line.size()));
+        },
+        [this] { endReplySlice(); }, this);
+}
+
 void MainWindow::send(const QByteArray &line)
 {
     socket->write(line);
@@ -34,10 +49,7 @@ void MainWindow::send(const QByteArray &line)
 
 void MainWindow::slot_newSocketData()
 {
-    QByteArray line;
-    while (lineReader.readLine(*socket, line))
-        handleLine(line);
-    endReplySlice();
+    replyReader->readAvailable();
 }
 
 void MainWindow::handleLine(const QByteArray &line)

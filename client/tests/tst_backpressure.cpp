@@ -1,0 +1,548 @@
+// The reply reader under pressure: slices that let the event loop run, no re-entry from a modal
+// dialog, nothing of a connection left for the next, and a controller that floods or never reads
+// held back by the socket's bounds instead of our memory.
+
+#include "fakecontroller.h"
+#include "linereader.h"
+#include "mainwindow.h"
+#include "protocollimits.h"
+#include "replyreader.h"
+#include "selectiondialog.h"
+#include "settingssandbox.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace {
+namespace Limits = Protocol::Limits;
+
+const QString controllerAddress = QStringLiteral("127.0.0.72");
+const QString deafControllerAddress = QStringLiteral("127.0.0.73");
+
+// Waits on the event loop itself: QTest::qWaitFor sleeps between looks, which would pace a
+// socket with a bounded buffer at one buffer per sleep.
+template<typename Predicate> bool waitUntil(Predicate done, int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer heartbeat;
+    heartbeat.start(20);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// A client socket, bounded like the window's, and the peer it is connected to.
+class LoopbackPair
+{
+public:
+    LoopbackPair()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        client.setReadBufferSize(Limits::socketReadBufferBytes);
+    }
+
+    bool connect()
+    {
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (!client.waitForConnected(5000) || !server.waitForNewConnection(5000))
+            return false;
+        peer.reset(server.nextPendingConnection());
+        return peer != nullptr;
+    }
+    // Until the client's socket holds count bytes, with nobody reading them.
+    bool waitForBuffered(qint64 count)
+    {
+        return waitUntil([this, count] { return client.bytesAvailable() >= count; });
+    }
+
+    QTcpServer server;
+    QTcpSocket client;
+    std::unique_ptr<QTcpSocket> peer;
+};
+
+QByteArray numberedLines(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += QByteArray::number(i) + '\n';
+    return lines;
+}
+
+QByteArray setupReply(const QByteArray &key)
+{
+    return "CHANNEL-SETUP " + key + ' '
+        + QByteArrayLiteral("<channel unitType=\"0\" decimals=\"2\"/>").toBase64() + '\n';
+}
+
+// Runs action once on each picker shown from now on, inside its modal loop, until it returns false.
+void whilePickersShown(std::function<bool(SelectionDialog *)> action)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        auto *dialog = qobject_cast<SelectionDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->property("seen").toBool())
+            return;
+        dialog->setProperty("seen", true);
+        if (!action(dialog)) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(10);
+}
+
+// Counts the window's reports of unparsable values for the keys seq0, seq1, ... and checks that
+// they come in that order; every other message goes on to the previous handler.
+class SequenceRecorder
+{
+public:
+    SequenceRecorder()
+    {
+        current = this;
+        previous = qInstallMessageHandler(&SequenceRecorder::handler);
+    }
+    ~SequenceRecorder()
+    {
+        qInstallMessageHandler(previous);
+        current = nullptr;
+    }
+    SequenceRecorder(const SequenceRecorder &) = delete;
+    SequenceRecorder &operator=(const SequenceRecorder &) = delete;
+
+    int count() const { return seen; }
+    bool inOrder() const { return ordered; }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        static const QString prefix = QStringLiteral("Error parsing value for channel \"seq");
+        if (type == QtDebugMsg && current && message.startsWith(prefix)) {
+            const int number = message.mid(prefix.size()).chopped(1).toInt();
+            current->ordered = current->ordered && number == current->seen;
+            ++current->seen;
+            return;
+        }
+        if (current && current->previous)
+            current->previous(type, context, message);
+    }
+
+    static inline SequenceRecorder *current = nullptr;
+    QtMessageHandler previous = nullptr;
+    int seen = 0;
+    bool ordered = true;
+};
+
+// A controller that stops taking what the client sends once a few bytes have arrived: its socket
+// reads one byte and then no more, so the kernel's buffers fill and the client's output backs up.
+class DeafController
+{
+public:
+    explicit DeafController(const QString &address)
+    {
+        server.listen(QHostAddress(address), 12369);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            peer = server.nextPendingConnection();
+            peer->setReadBufferSize(1);
+            // Small, so that the client backs up soon, yet above one segment: a window smaller
+            // than that is never announced again once it has closed.
+            peer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 256 * 1024);
+        });
+    }
+    bool isListening() const { return server.isListening(); }
+    bool waitForClient()
+    {
+        return waitUntil([this] { return peer != nullptr; });
+    }
+    void send(const QByteArray &bytes) { peer->write(bytes); }
+    // From now on takes everything, what is waiting first.
+    void startReading()
+    {
+        peer->setReadBufferSize(0);
+        QObject::connect(peer, &QTcpSocket::readyRead, peer,
+                         [this] { received += peer->readAll(); });
+        received += peer->readAll();
+    }
+    bool isConnected() const { return peer && peer->state() == QAbstractSocket::ConnectedState; }
+
+    QByteArray received;
+
+private:
+    QTcpServer server;
+    QPointer<QTcpSocket> peer;
+};
+} // namespace
+
+class TestBackPressure : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void slicesAreBoundedAndLetTheEventLoopRun();
+    void neverReenteredFromANestedLoop();
+    void connectionLeftoversAreDropped_data();
+    void connectionLeftoversAreDropped();
+
+    void pollingKeepsItsCadenceDuringAFlood();
+    void pickerLeavesRepliesInTheKernelAndInOrder();
+    void controllerThatNeverReads();
+
+private:
+    void startWindow(const QString &address);
+    void startLoggedInWithProbe();
+    template<typename T> T *child(const QString &name) const
+    {
+        T *found = window->findChild<T *>(name);
+        if (!found)
+            qFatal("no child %s", qPrintable(name));
+        return found;
+    }
+
+    std::unique_ptr<SettingsSandbox> sandbox;
+    std::unique_ptr<FakeController> controller;
+    std::unique_ptr<MainWindow> window;
+};
+
+void TestBackPressure::init()
+{
+    sandbox = std::make_unique<SettingsSandbox>();
+}
+
+void TestBackPressure::cleanup()
+{
+    window.reset();
+    controller.reset();
+    sandbox.reset();
+}
+
+void TestBackPressure::startWindow(const QString &address)
+{
+    QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"))
+        .setValue(QStringLiteral("ip"), address);
+    window = std::make_unique<MainWindow>();
+}
+
+void TestBackPressure::startLoggedInWithProbe()
+{
+    controller = std::make_unique<FakeController>(controllerAddress);
+    QVERIFY(controller->isListening());
+    startWindow(controllerAddress);
+    QVERIFY(controller->waitForClient());
+    QVERIFY(controller->logIn());
+    QVERIFY(controller->waitForText("OUTPUT-LABEL 7\n"));
+    controller->send(setupReply("probe"));
+    QVERIFY(controller->waitForText("CHANNEL probe\n"));
+    controller->takeReceived();
+}
+
+void TestBackPressure::slicesAreBoundedAndLetTheEventLoopRun()
+{
+    LoopbackPair pair;
+    QVERIFY(pair.connect());
+    const int total = 3 * Limits::readerSliceLines + 5;
+    int handled = 0;
+    int inSlice = 0;
+    bool ordered = true;
+    bool eventLoopRan = true;
+    bool sliceFollowedSlice = false;
+    QList<int> slices;
+    QObject context;
+    ReplyReader reader(
+        &pair.client,
+        [&](QByteArrayView line) {
+            if (inSlice == 0 && !eventLoopRan)
+                sliceFollowedSlice = true;
+            ordered = ordered && line == QByteArray::number(handled);
+            ++handled;
+            ++inSlice;
+        },
+        [&] {
+            slices.append(inSlice);
+            inSlice = 0;
+            eventLoopRan = false;
+            QMetaObject::invokeMethod(
+                &context, [&] { eventLoopRan = true; }, Qt::QueuedConnection);
+        },
+        nullptr);
+
+    // Everything is in the socket before the reader starts: one call could take all of it.
+    const QByteArray lines = numberedLines(total);
+    pair.peer->write(lines);
+    QVERIFY(pair.waitForBuffered(lines.size()));
+    reader.readAvailable();
+    QVERIFY(waitUntil([&] { return handled == total; }));
+
+    QVERIFY(ordered);
+    QVERIFY2(!sliceFollowedSlice, "a slice began before the event loop had run");
+    QVERIFY(slices.size() >= 4);
+    QVERIFY(*std::max_element(slices.cbegin(), slices.cend()) <= Limits::readerSliceLines);
+}
+
+void TestBackPressure::neverReenteredFromANestedLoop()
+{
+    LoopbackPair pair;
+    QVERIFY(pair.connect());
+    QList<QByteArray> handled;
+    int depth = 0;
+    int deepest = 0;
+    ReplyReader *readerInUse = nullptr;
+    ReplyReader reader(
+        &pair.client,
+        [&](QByteArrayView line) {
+            deepest = qMax(deepest, ++depth);
+            handled.append(line.toByteArray());
+            if (line == "modal") {
+                // A dialog's loop: new data arrives (its readyRead reaches the reader) and the
+                // reader is called once more by hand.
+                pair.peer->write("d\ne\n");
+                waitUntil([&] { return pair.client.bytesAvailable() >= 4; });
+                readerInUse->readAvailable();
+                QTest::qWait(20);
+            }
+            --depth;
+        },
+        [] {}, nullptr);
+    readerInUse = &reader;
+
+    // Fillers of one whole slice put the dialog into a slice that the continuation started.
+    QByteArray lines;
+    QList<QByteArray> expected;
+    for (int i = 0; i < Limits::readerSliceLines; ++i) {
+        lines += "f\n";
+        expected.append("f");
+    }
+    lines += "a\nmodal\nb\nc\n";
+    expected += { "a", "modal", "b", "c", "d", "e" };
+    pair.peer->write(lines);
+    QVERIFY(pair.waitForBuffered(lines.size()));
+    connect(&pair.client, &QTcpSocket::readyRead, &reader, &ReplyReader::readAvailable);
+    reader.readAvailable();
+    QVERIFY(waitUntil([&] { return handled.size() >= expected.size(); }));
+    QTest::qWait(20);
+
+    QCOMPARE(deepest, 1);
+    QCOMPARE(handled, expected);
+}
+
+enum class Reset { Abort, PeerClosedThenConnect, HandlerReconnects };
+
+void TestBackPressure::connectionLeftoversAreDropped_data()
+{
+    QTest::addColumn<int>("reset");
+    QTest::addColumn<QByteArray>("firstConnection");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    using Lines = QList<QByteArray>;
+    QTest::newRow("partial line, then abort and a new connection")
+        << int(Reset::Abort) << QByteArray("a\nHEL") << Lines { "a", "LO" };
+    QTest::newRow("partial line, the peer closes, then a new connection")
+        << int(Reset::PeerClosedThenConnect) << QByteArray("a\nHEL") << Lines { "a", "LO" };
+    // The rest of the first connection's lines were already read into the reader's buffer.
+    QTest::newRow("a handler reconnects with lines of the old connection read ahead")
+        << int(Reset::HandlerReconnects) << QByteArray("a\nreconnect\nb\nc\nHEL")
+        << Lines { "a", "reconnect", "LO" };
+}
+
+void TestBackPressure::connectionLeftoversAreDropped()
+{
+    QFETCH(int, reset);
+    QFETCH(QByteArray, firstConnection);
+    QFETCH(QList<QByteArray>, lines);
+    LoopbackPair pair;
+    QVERIFY(pair.connect());
+    const auto reconnect = [&pair] {
+        pair.client.connectToHost(QHostAddress::LocalHost, pair.server.serverPort());
+        return pair.client.waitForConnected(5000) && pair.server.waitForNewConnection(5000);
+    };
+    QList<QByteArray> handled;
+    bool reconnected = false;
+    ReplyReader reader(
+        &pair.client,
+        [&](QByteArrayView line) {
+            handled.append(line.toByteArray());
+            if (line == "reconnect") {
+                pair.client.abort();
+                reconnected = reconnect();
+            }
+        },
+        [] {}, nullptr);
+    connect(&pair.client, &QTcpSocket::readyRead, &reader, &ReplyReader::readAvailable);
+
+    pair.peer->write(firstConnection);
+    if (Reset(reset) == Reset::HandlerReconnects) {
+        QVERIFY(waitUntil([&] { return reconnected; }));
+    } else {
+        QVERIFY(waitUntil([&] { return reader.bufferedInputBytes() == 3; }));
+        if (Reset(reset) == Reset::Abort) {
+            pair.client.abort();
+        } else {
+            pair.peer->disconnectFromHost();
+            QVERIFY(waitUntil(
+                [&] { return pair.client.state() == QAbstractSocket::UnconnectedState; }));
+        }
+        QVERIFY(reconnect());
+    }
+    std::unique_ptr<QTcpSocket> second(pair.server.nextPendingConnection());
+    QVERIFY(second);
+    second->write("LO\n");
+    QVERIFY(waitUntil([&] { return handled.size() >= lines.size(); }));
+    QTest::qWait(20);
+    QCOMPARE(handled, lines);
+}
+
+void TestBackPressure::pollingKeepsItsCadenceDuringAFlood()
+{
+    startLoggedInWithProbe();
+    QElapsedTimer clock;
+    QList<qint64> ticks;
+    connect(child<QTimer>(QStringLiteral("dataPollingTimer")), &QTimer::timeout, this,
+            [&] { ticks.append(clock.elapsed()); });
+    QByteArray flood;
+    const QByteArray value = "CHANNEL probe 1.5\n";
+    flood.reserve(1000000 * value.size() + 32);
+    for (int i = 0; i < 1000000; ++i)
+        flood += value;
+    flood += "OUTPUT-LABEL 7 end\n";
+    auto *f8 = child<QPushButton>(QStringLiteral("outputButton8"));
+
+    clock.start();
+    controller->send(flood);
+    QVERIFY(waitUntil([f8] { return f8->text() == QLatin1String("F8\nend"); }, 120000));
+    const qint64 floodMs = clock.elapsed();
+
+    qint64 longestGap = 0;
+    qint64 last = 0;
+    int ticksDuringFlood = 0;
+    for (const qint64 tick : qAsConst(ticks)) {
+        if (tick > floodMs)
+            break;
+        longestGap = qMax(longestGap, tick - last);
+        last = tick;
+        ++ticksDuringFlood;
+    }
+    longestGap = qMax(longestGap, floodMs - last);
+    QVERIFY2(longestGap < 500,
+             qPrintable(QStringLiteral("polling stalled %1 ms during a flood of %2 ms")
+                            .arg(QString::number(longestGap), QString::number(floodMs))));
+    // Each tick polled the probe while the flood was read.
+    QVERIFY(controller->waitForBytes(ticksDuringFlood * qsizetype(sizeof "CHANNEL probe\n" - 1)));
+    QVERIFY(controller->hasClient());
+}
+
+void TestBackPressure::pickerLeavesRepliesInTheKernelAndInOrder()
+{
+    startLoggedInWithProbe();
+    auto *reader = child<ReplyReader>(QStringLiteral("replyReader"));
+    SequenceRecorder recorder;
+
+    // Far more than the socket's buffer and the kernel's together, with a second picker halfway.
+    const QByteArray padding(200, 'x');
+    const int total = 120000;
+    const qint64 longestLine = 220;
+    QByteArray flood = "LIST-CHANNELS a:A;b:B\n";
+    for (int i = 0; i < total; ++i) {
+        flood += "CHANNEL seq" + QByteArray::number(i) + ' ' + padding + '\n';
+        if (i == total / 2 - 1)
+            flood += "LIST-CHANNELS c:C\n";
+    }
+    flood += "OUTPUT-LABEL 7 end\n";
+
+    QList<int> handledWhileOpen;
+    QList<int> handledAtClose;
+    qint64 mostBuffered = 0;
+    bool polledWhileOpen = false;
+    whilePickersShown([&](SelectionDialog *dialog) {
+        handledWhileOpen.append(recorder.count());
+        const qsizetype polls = controller->received().count("CHANNEL probe\n");
+        polledWhileOpen = waitUntil([&] {
+            mostBuffered = qMax(mostBuffered, reader->bufferedInputBytes());
+            return controller->received().count("CHANNEL probe\n") >= polls + 5;
+        });
+        handledAtClose.append(recorder.count());
+        dialog->reject();
+        return handledAtClose.size() < 2;
+    });
+    controller->send(flood);
+    auto *f8 = child<QPushButton>(QStringLiteral("outputButton8"));
+    QVERIFY(waitUntil([f8] { return f8->text() == QLatin1String("F8\nend"); }, 120000));
+
+    QVERIFY(polledWhileOpen);
+    QCOMPARE(handledWhileOpen, (QList<int> { 0, total / 2 }));
+    QCOMPARE(handledAtClose, handledWhileOpen);
+    QCOMPARE(recorder.count(), total);
+    QVERIFY(recorder.inOrder());
+    // The socket's buffer filled up to its bound, and no further: the rest waited in the kernel.
+    QVERIFY2(mostBuffered >= Limits::socketReadBufferBytes
+                 && mostBuffered
+                     <= Limits::socketReadBufferBytes + LineReader::readChunkBytes + longestLine,
+             qPrintable(QString::number(mostBuffered)));
+    QVERIFY(controller->hasClient());
+}
+
+void TestBackPressure::controllerThatNeverReads()
+{
+    DeafController deaf(deafControllerAddress);
+    QVERIFY(deaf.isListening());
+    startWindow(deafControllerAddress);
+    QVERIFY(deaf.waitForClient());
+    auto *reader = child<ReplyReader>(QStringLiteral("replyReader"));
+    auto *status = child<QLabel>(QStringLiteral("statusLabel"));
+    deaf.send("HELLO x\nPASSWD OK\n" + setupReply("probe"));
+    QVERIFY(waitUntil([status] { return status->text() == QLatin1String("Connected ADMIN"); }));
+
+    // Each greeting asks for a 40-byte answer: far more than the kernel takes, once the
+    // controller has stopped reading.
+    const int greetings = 250000;
+    QByteArray flood;
+    for (int i = 0; i < greetings; ++i)
+        flood += "HELLO x\n";
+    deaf.send(flood);
+    QVERIFY(waitUntil([reader] { return reader->isOutputCongested(); }, 60000));
+
+    // Paused: neither answers nor polls are added while ticks go by.
+    const qint64 unsent = reader->unsentOutputBytes();
+    int ticks = 0;
+    connect(child<QTimer>(QStringLiteral("dataPollingTimer")), &QTimer::timeout, this,
+            [&] { ++ticks; });
+    QVERIFY(waitUntil([&] { return ticks >= 5; }));
+    QVERIFY(reader->unsentOutputBytes() <= unsent);
+    QVERIFY(unsent <= Limits::unsentOutputBytes + 64);
+    QVERIFY(reader->bufferedInputBytes()
+            <= Limits::socketReadBufferBytes + LineReader::readChunkBytes);
+
+    // The operator's command still goes out, after what is queued.
+    const qint64 beforeCommand = reader->unsentOutputBytes();
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("startStopButton")), Qt::LeftButton);
+    QCOMPARE(reader->unsentOutputBytes(), beforeCommand + qint64(sizeof "START-STOP\n" - 1));
+
+    // Once the controller reads, every greeting is answered and nothing was lost.
+    const QByteArray answer
+        = "PASSWD " + QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256) + '\n';
+    deaf.startReading();
+    QVERIFY2(waitUntil([&] { return deaf.received.count(answer) == greetings + 1; }, 60000),
+             qPrintable(QStringLiteral("%1 answers, %2 bytes unsent")
+                            .arg(QString::number(deaf.received.count(answer)),
+                                 QString::number(reader->unsentOutputBytes()))));
+    QVERIFY(deaf.received.contains("START-STOP\n"));
+    QVERIFY(waitUntil([&] { return deaf.received.contains("CHANNEL probe\n"); }));
+    QVERIFY(deaf.isConnected());
+}
+
+QTEST_MAIN(TestBackPressure)
+#include "tst_backpressure.moc"
