@@ -44,9 +44,46 @@ QList<QByteArray> readAllLines(LineReader &reader, QIODevice &device)
 }
 
 using Entries = QList<Protocol::ChannelListEntry>;
-} // namespace
 
-Q_DECLARE_METATYPE(Protocol::Reply)
+// A typed reply as one short text: its kind and fields, key bytes in hex.
+QString describe(const std::optional<Protocol::TypedReply> &reply)
+{
+    if (!reply)
+        return QString();
+    struct Describe
+    {
+        QString operator()(const Protocol::HelloReply &) const { return QStringLiteral("HELLO"); }
+        QString operator()(const Protocol::PasswdReply &passwd) const
+        {
+            return passwd.accepted ? QStringLiteral("PASSWD accepted")
+                                   : QStringLiteral("PASSWD refused");
+        }
+        QString operator()(const Protocol::ListChannelsReply &list) const
+        {
+            QString text = QStringLiteral("LIST");
+            for (const Protocol::ChannelListEntry &entry : list.entries)
+                text += QLatin1Char(' ') + entry.first + QLatin1Char('=') + entry.second;
+            return text;
+        }
+        QString operator()(const Protocol::ChannelSetupReply &setup) const
+        {
+            return QStringLiteral("SETUP %1 %2")
+                .arg(QString::fromLatin1(setup.key.toHex()),
+                     QString::fromUtf8(setup.document.toByteArray()));
+        }
+        QString operator()(const Protocol::ChannelReply &value) const
+        {
+            return QStringLiteral("CHANNEL %1 %2")
+                .arg(QString::fromLatin1(value.key.toHex()), QString::number(value.value));
+        }
+        QString operator()(const Protocol::OutputLabelReply &label) const
+        {
+            return QStringLiteral("LABEL %1 %2").arg(QString::number(label.index), label.label);
+        }
+    };
+    return std::visit(Describe {}, *reply);
+}
+} // namespace
 
 class TestProtocol : public QObject
 {
@@ -57,10 +94,8 @@ private slots:
     void percentEncode();
     void percentDecode_data();
     void percentDecode();
-    void splitWords_data();
-    void splitWords();
-    void classify_data();
-    void classify();
+    void reply_data();
+    void reply();
     void channelList_data();
     void channelList();
     void value_data();
@@ -123,63 +158,89 @@ void TestProtocol::percentDecode()
     QCOMPARE(Protocol::percentDecode(word), decoded);
 }
 
-void TestProtocol::splitWords_data()
+void TestProtocol::reply_data()
 {
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QList<QByteArray>>("words");
-    QTest::newRow("single spaces")
-        << QByteArray("CHANNEL k 1.5") << QList<QByteArray> { "CHANNEL", "k", "1.5" };
-    QTest::newRow("two spaces give an empty word")
-        << QByteArray("CHANNEL  a\r") << QList<QByteArray> { "CHANNEL", "", "a\r" };
-    QTest::newRow("trailing space") << QByteArray("HELLO ") << QList<QByteArray> { "HELLO", "" };
-    QTest::newRow("empty line") << QByteArray() << QList<QByteArray> { "" };
-}
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList none;
+    const auto longKey = [](int bytes) { return QByteArray(bytes, 'k'); };
+    const auto encodedKey = [](int bytes) { return QByteArray("%41").repeated(bytes); };
+    const QString keyMessage = QStringLiteral("Channel key longer than 1024 bytes dropped");
 
-void TestProtocol::splitWords()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QList<QByteArray>, words);
-    QCOMPARE(Protocol::splitWords(line), words);
-}
-
-void TestProtocol::classify_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<Protocol::Reply>("reply");
-    QTest::addColumn<QString>("message");
-    using R = Protocol::Reply;
-    QTest::newRow("bare HELLO") << QByteArray("HELLO") << R::None << QString();
-    QTest::newRow("HELLO with empty word") << QByteArray("HELLO ") << R::Hello << QString();
-    QTest::newRow("bare PASSWD") << QByteArray("PASSWD") << R::None << QString();
-    QTest::newRow("PASSWD OK") << QByteArray("PASSWD OK") << R::Passwd << QString();
-    QTest::newRow("short LIST-CHANNELS") << QByteArray("LIST-CHANNELS") << R::None
-                                         << QStringLiteral("Invalid LIST-CHANNELS response");
-    QTest::newRow("LIST-CHANNELS") << QByteArray("LIST-CHANNELS ") << R::ListChannels << QString();
-    QTest::newRow("short CHANNEL-SETUP") << QByteArray("CHANNEL-SETUP k") << R::None
-                                         << QStringLiteral("Invalid CHANNEL-SETUP response");
+    QTest::newRow("empty line") << QByteArray() << QString() << none;
+    QTest::newRow("bare HELLO") << QByteArray("HELLO") << QString() << none;
+    QTest::newRow("HELLO with empty word") << QByteArray("HELLO ") << "HELLO" << none;
+    QTest::newRow("name with CR") << QByteArray("HELLO\r") << QString() << none;
+    QTest::newRow("names are case-sensitive") << QByteArray("hello x") << QString() << none;
+    QTest::newRow("unknown name") << QByteArray("CHANNELS a b") << QString() << none;
+    QTest::newRow("bare PASSWD") << QByteArray("PASSWD") << QString() << none;
+    QTest::newRow("PASSWD OK") << QByteArray("PASSWD OK") << "PASSWD accepted" << none;
+    QTest::newRow("PASSWD OK with extra words")
+        << QByteArray("PASSWD OK and more") << "PASSWD accepted" << none;
+    QTest::newRow("PASSWD OK with CR") << QByteArray("PASSWD OK\r") << "PASSWD refused" << none;
+    QTest::newRow("PASSWD with two spaces") << QByteArray("PASSWD  OK") << "PASSWD refused" << none;
+    QTest::newRow("short LIST-CHANNELS")
+        << QByteArray("LIST-CHANNELS") << QString()
+        << QStringList { QStringLiteral("Invalid LIST-CHANNELS response") };
+    QTest::newRow("LIST-CHANNELS empty") << QByteArray("LIST-CHANNELS ") << "LIST" << none;
+    QTest::newRow("LIST-CHANNELS with extra words")
+        << QByteArray("LIST-CHANNELS a:A b:B") << "LIST a=A" << none;
+    QTest::newRow("short CHANNEL-SETUP")
+        << QByteArray("CHANNEL-SETUP k") << QString()
+        << QStringList { QStringLiteral("Invalid CHANNEL-SETUP response") };
     QTest::newRow("CHANNEL-SETUP")
-        << QByteArray("CHANNEL-SETUP k x") << R::ChannelSetup << QString();
-    QTest::newRow("short CHANNEL")
-        << QByteArray("CHANNEL k") << R::None << QStringLiteral("Invalid CHANNEL response");
+        << QByteArray("CHANNEL-SETUP a%20b x\r y") << "SETUP 612062 x\r" << none;
+    QTest::newRow("CHANNEL-SETUP key at the bound")
+        << QByteArray("CHANNEL-SETUP " + longKey(1024) + " x")
+        << "SETUP " + QString::fromLatin1(longKey(1024).toHex()) + " x" << none;
+    QTest::newRow("CHANNEL-SETUP key over the bound")
+        << QByteArray("CHANNEL-SETUP " + longKey(1025) + " x") << QString()
+        << QStringList { keyMessage };
+    QTest::newRow("short CHANNEL") << QByteArray("CHANNEL k") << QString()
+                                   << QStringList { QStringLiteral("Invalid CHANNEL response") };
+    QTest::newRow("single spaces") << QByteArray("CHANNEL k 1.5") << "CHANNEL 6b 1.5" << none;
     QTest::newRow("CHANNEL with extra words")
-        << QByteArray("CHANNEL k 1 2 3") << R::Channel << QString();
-    QTest::newRow("short OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3") << R::None
-                                        << QStringLiteral("Invalid OUTPUT-LABEL response");
-    QTest::newRow("OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3 Horn") << R::OutputLabel
-                                  << QString();
-    QTest::newRow("names are case-sensitive") << QByteArray("hello x") << R::None << QString();
-    QTest::newRow("unknown name") << QByteArray("CHANNELS a b") << R::None << QString();
-    QTest::newRow("name with CR") << QByteArray("HELLO\r") << R::None << QString();
+        << QByteArray("CHANNEL k 1 2 3") << "CHANNEL 6b 1" << none;
+    QTest::newRow("two spaces give an empty key")
+        << QByteArray("CHANNEL  a\r") << QString()
+        << QStringList { QStringLiteral("Error parsing value for channel \"\"") };
+    QTest::newRow("decimal comma")
+        << QByteArray("CHANNEL a%20b 1,5") << QString()
+        << QStringList { QStringLiteral("Error parsing value for channel \"a b\"") };
+    QTest::newRow("CHANNEL key at the bound")
+        << QByteArray("CHANNEL " + longKey(1024) + " 2")
+        << "CHANNEL " + QString::fromLatin1(longKey(1024).toHex()) + " 2" << none;
+    QTest::newRow("CHANNEL key over the bound")
+        << QByteArray("CHANNEL " + longKey(1025) + " 2") << QString() << QStringList { keyMessage };
+    QTest::newRow("CHANNEL key over the bound, value bad")
+        << QByteArray("CHANNEL " + longKey(1025) + " x") << QString() << QStringList { keyMessage };
+    QTest::newRow("encoded key decoding to the bound")
+        << QByteArray("CHANNEL " + encodedKey(1024) + " 2")
+        << "CHANNEL " + QString::fromLatin1(QByteArray(1024, 'A').toHex()) + " 2" << none;
+    QTest::newRow("encoded key decoding past the bound")
+        << QByteArray("CHANNEL " + encodedKey(1025) + " 2") << QString()
+        << QStringList { keyMessage };
+    QTest::newRow("encoded key within three times the bound, decoding past it")
+        << QByteArray("CHANNEL " + encodedKey(1023) + "xy 2") << QString()
+        << QStringList { keyMessage };
+    QTest::newRow("short OUTPUT-LABEL")
+        << QByteArray("OUTPUT-LABEL 3") << QString()
+        << QStringList { QStringLiteral("Invalid OUTPUT-LABEL response") };
+    QTest::newRow("OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3 Horn x") << "LABEL 3 Horn" << none;
+    QTest::newRow("OUTPUT-LABEL bad index")
+        << QByteArray("OUTPUT-LABEL 8 Horn") << QString() << none;
+    QTest::newRow("OUTPUT-LABEL empty label") << QByteArray("OUTPUT-LABEL 3 ") << QString() << none;
 }
 
-void TestProtocol::classify()
+void TestProtocol::reply()
 {
     QFETCH(QByteArray, line);
-    QFETCH(Protocol::Reply, reply);
-    QFETCH(QString, message);
+    QFETCH(QString, reply);
+    QFETCH(QStringList, messages);
     MessageCapture capture;
-    QCOMPARE(Protocol::classify(Protocol::splitWords(line)), reply);
-    QCOMPARE(capture.debugMessages(), message.isEmpty() ? QStringList() : QStringList { message });
+    QCOMPARE(describe(Protocol::parseReply(line)), reply);
+    QCOMPARE(capture.debugMessages(), messages);
 }
 
 void TestProtocol::channelList_data()

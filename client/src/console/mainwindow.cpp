@@ -89,6 +89,7 @@ MainWindow::~MainWindow()
     // reach a window that is going away.
     socket->disconnect(this);
     socket->abort();
+    flushChannelKeys();
     settings->sync();
 }
 
