@@ -3,8 +3,11 @@
 #include "linereader.h"
 #include "messagecapture.h"
 #include "protocol.h"
+#include "protocollimits.h"
+#include "setupdocumentcheck.h"
 
 #include <QCryptographicHash>
+#include <QDomDocument>
 #include <QIODevice>
 #include <QTest>
 #include <cmath>
@@ -44,6 +47,30 @@ QList<QByteArray> readAllLines(LineReader &reader, QIODevice &device)
 }
 
 using Entries = QList<Protocol::ChannelListEntry>;
+
+// How deeply the elements of a parsed document nest (the root alone is 1).
+int parsedDepth(const QByteArray &document)
+{
+    QDomDocument parsed;
+    parsed.setContent(document);
+    int deepest = 0;
+    QList<QPair<QDomElement, int>> open { { parsed.documentElement(), 1 } };
+    while (!open.isEmpty()) {
+        const auto [element, depth] = open.takeLast();
+        if (element.isNull())
+            continue;
+        deepest = qMax(deepest, depth);
+        for (QDomElement child = element.firstChildElement(); !child.isNull();
+             child = child.nextSiblingElement())
+            open.append({ child, depth + 1 });
+    }
+    return deepest;
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray("<e>").repeated(depth - 1) + "<e/>" + QByteArray("</e>").repeated(depth - 1);
+}
 
 // A typed reply as one short text: its kind and fields, key bytes in hex.
 QString describe(const std::optional<Protocol::TypedReply> &reply)
@@ -98,10 +125,20 @@ private slots:
     void reply();
     void channelList_data();
     void channelList();
+    void channelListBounds_data();
+    void channelListBounds();
     void value_data();
     void value();
     void outputIndexAndLabel_data();
     void outputIndexAndLabel();
+    void labelBounds_data();
+    void labelBounds();
+    void base64DecodedSize_data();
+    void base64DecodedSize();
+    void elementDepth_data();
+    void elementDepth();
+    void setupDocumentBounds_data();
+    void setupDocumentBounds();
     void addressLiteral_data();
     void addressLiteral();
     void passwdLine_data();
@@ -269,6 +306,36 @@ void TestProtocol::channelList()
     QCOMPARE(Protocol::parseChannelList(word), entries);
 }
 
+void TestProtocol::channelListBounds_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QStringList>("messages");
+    const QByteArray atBound = QByteArray("k:n;").repeated(Protocol::Limits::channelListEntries);
+    const QByteArray longKey(Protocol::Limits::keyBytes, 'k');
+    const QString keyMessage
+        = QStringLiteral("Channel list entries with keys longer than 1024 bytes skipped");
+    QTest::newRow("entries at the bound") << atBound << 100000 << QStringList();
+    QTest::newRow("one entry over the bound")
+        << QByteArray(atBound + "k:n") << 0
+        << QStringList { QStringLiteral("Channel list longer than 100000 entries dropped") };
+    QTest::newRow("skipped entries do not count")
+        << QByteArray(atBound + "nocolon;a:b:c;") << 100000 << QStringList();
+    QTest::newRow("key at the bound") << QByteArray(longKey + ":n") << 1 << QStringList();
+    QTest::newRow("keys over the bound skipped, one message")
+        << QByteArray(longKey + "k:n;a:A;" + longKey + "%41:m") << 1 << QStringList { keyMessage };
+}
+
+void TestProtocol::channelListBounds()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(int, entries);
+    QFETCH(QStringList, messages);
+    MessageCapture capture;
+    QCOMPARE(Protocol::parseChannelList(word).size(), entries);
+    QCOMPARE(capture.debugMessages(), messages);
+}
+
 void TestProtocol::value_data()
 {
     QTest::addColumn<QByteArray>("word");
@@ -321,6 +388,144 @@ void TestProtocol::outputIndexAndLabel()
     QCOMPARE(Protocol::parseOutputIndex(index).value_or(-1), expectedIndex);
     QCOMPARE(Protocol::parseOutputLabel(label).value_or(QString()), expectedLabel);
     QCOMPARE(Protocol::parseOutputLabel(label).has_value(), !expectedLabel.isEmpty());
+}
+
+void TestProtocol::labelBounds_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray line(32, 'W');
+    const QByteArray euro = QByteArray("%E2%82%AC").repeated(32);
+    QTest::newRow("two lines of 32") << QByteArray(line + "%0A" + line) << true;
+    QTest::newRow("three lines") << QByteArray("a%0Ab%0Ac") << false;
+    QTest::newRow("33 characters") << QByteArray(line + "W") << false;
+    QTest::newRow("33 on the second line") << QByteArray("a%0A" + line + "W") << false;
+    QTest::newRow("100000 line feeds") << QByteArray("%0A").repeated(100000) << false;
+    QTest::newRow("line separator breaks") << QByteArray("a%E2%80%A8b%E2%80%A8c") << false;
+    QTest::newRow("paragraph separator breaks") << QByteArray("a%E2%80%A9b%0Ac") << false;
+    QTest::newRow("CR does not break") << QByteArray("Horn%0D%0AFan\r") << true;
+    QTest::newRow("two lines of 32 three-byte characters")
+        << QByteArray(euro + "%0A" + euro) << true;
+    QTest::newRow("32 UTF-16 units of four-byte characters")
+        << QByteArray("%F0%9F%98%80").repeated(16) << true;
+    QTest::newRow("34 UTF-16 units of four-byte characters")
+        << QByteArray("%F0%9F%98%80").repeated(17) << false;
+}
+
+void TestProtocol::labelBounds()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(bool, accepted);
+    MessageCapture capture;
+    const std::optional<QString> label = Protocol::parseOutputLabel(word);
+    QCOMPARE(label.has_value(), accepted);
+    if (accepted)
+        QCOMPARE(*label, QString::fromUtf8(Protocol::percentDecode(word)));
+    QCOMPARE(capture.debugMessages(),
+             accepted ? QStringList()
+                      : QStringList {
+                          QStringLiteral("Output label over 2 lines of 32 characters dropped") });
+}
+
+void TestProtocol::base64DecodedSize_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("padded") << QByteArray("YWJjZA==");
+    QTest::newRow("unpadded") << QByteArray("YWJjZA");
+    QTest::newRow("line breaks and CR") << QByteArray("YW\r\nJj ZG\tVm\r");
+    QTest::newRow("padding in the middle") << QByteArray("YQ==YWJj");
+    QTest::newRow("URL alphabet is skipped") << QByteArray("a-b_c*d");
+    QTest::newRow("one character") << QByteArray("Y");
+}
+
+void TestProtocol::base64DecodedSize()
+{
+    QFETCH(QByteArray, word);
+    QCOMPARE(Protocol::base64DecodedSize(word), QByteArray::fromBase64(word).size());
+}
+
+void TestProtocol::elementDepth_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("depth");
+    constexpr int deeper = 101; // past the stop used below
+    QTest::newRow("root only") << QByteArray("<a/>") << 1;
+    QTest::newRow("three levels") << QByteArray("<a><b><c/></b></a>") << 3;
+    QTest::newRow("siblings") << QByteArray("<a><b/><b></b><b><c/></b></a>") << 3;
+    QTest::newRow("32 levels") << nested(32) << 32;
+    QTest::newRow("33 levels") << nested(33) << 33;
+    QTest::newRow("declaration, spaces, CR")
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<a >\r\n<b\n/></a >\r") << 2;
+    QTest::newRow("tags in a comment") << QByteArray("<a><!-- <b><c><d> --></a>") << 1;
+    QTest::newRow("end tags in a comment")
+        << QByteArray("<a><b><!-- </b></a> --><c/></b></a>") << 3;
+    QTest::newRow("tags in CDATA") << QByteArray("<a><![CDATA[<b><c>]]></a>") << 1;
+    QTest::newRow("end tags in CDATA") << QByteArray("<a><b><![CDATA[</b></a>]]><c/></b></a>") << 3;
+    QTest::newRow("processing instructions")
+        << QByteArray("<?p <b><c> ?><a><?q </a> ?><b/></a>") << 2;
+    QTest::newRow("document type with a subset")
+        << QByteArray("<!DOCTYPE a [ <!ELEMENT a ANY> <!ATTLIST a x CDATA \"]>\"> "
+                      "<!-- ]> --> <?p ]> ?> ]><a><b/></a>")
+        << 2;
+    QTest::newRow("quoted > and /> in attributes")
+        << QByteArray("<a x=\"/>\" y='>'><b><c/></b></a>") << 3;
+    QTest::newRow("end tags in attribute values")
+        << QByteArray("<a x=\"&lt;/a>\" y='</a></a>'><b><c/></b></a>") << 3;
+    QTest::newRow("predefined and character references")
+        << QByteArray("<a>&lt;&gt;&amp;&apos;&quot;&#65;&#x41;<b/></a>") << 2;
+    QTest::newRow("declared entity counts as deeper")
+        << QByteArray("<!DOCTYPE a [<!ENTITY e \"<b/>\">]><a>&e;</a>") << deeper;
+    QByteArray chain = "<!DOCTYPE a [<!ENTITY e0 \"<x/>\">";
+    for (int level = 1; level <= 40; ++level)
+        chain += "<!ENTITY e" + QByteArray::number(level) + " \"<x>&e"
+            + QByteArray::number(level - 1) + ";</x>\">";
+    QTest::newRow("entities nesting 41 deep") << QByteArray(chain + "]><a>&e40;</a>") << deeper;
+    QTest::newRow("unterminated comment") << QByteArray("<a><!-- <b><c>") << 1;
+    QTest::newRow("unterminated attribute") << QByteArray("<a x=\"<b><c>") << 1;
+    QTest::newRow("stray end tags before the root") << QByteArray("</x></x></x><a><b/></a>") << 2;
+    QTest::newRow("unclosed elements") << QByteArray("<a><b><c>") << 3;
+    QTest::newRow("mismatched end tags still count down") << QByteArray("<a><b></c><d/></a>") << 2;
+}
+
+void TestProtocol::elementDepth()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, depth);
+    QCOMPARE(Protocol::elementDepth(document, 100), depth);
+    // Never shallower than the tree a parser builds from the same bytes.
+    QVERIFY(parsedDepth(document) <= depth);
+}
+
+void TestProtocol::setupDocumentBounds_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("message");
+    const auto padded
+        = [](qsizetype size) { return QByteArray("<a>" + QByteArray(size - 7, ' ') + "</a>"); };
+    QTest::newRow("size at the bound") << padded(Protocol::Limits::setupDocumentBytes) << QString();
+    QTest::newRow("size one over the bound")
+        << padded(Protocol::Limits::setupDocumentBytes + 1)
+        << QStringLiteral("Channel setup document larger than 1048576 bytes dropped");
+    QTest::newRow("depth at the bound") << nested(32) << QString();
+    QTest::newRow("depth one over the bound")
+        << nested(33)
+        << QStringLiteral("Channel setup document nested deeper than 32 elements dropped");
+    QTest::newRow("not XML") << QByteArray("no xml") << QString();
+}
+
+void TestProtocol::setupDocumentBounds()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, message);
+    MessageCapture capture;
+    // Line breaks in the word are skipped, as any character outside the alphabet is.
+    const std::optional<QByteArray> decoded
+        = Protocol::decodeSetupDocument(document.toBase64() + "\r");
+    QCOMPARE(decoded.has_value(), message.isEmpty());
+    if (decoded)
+        QCOMPARE(*decoded, document);
+    QCOMPARE(capture.debugMessages(), message.isEmpty() ? QStringList() : QStringList { message });
 }
 
 void TestProtocol::addressLiteral_data()

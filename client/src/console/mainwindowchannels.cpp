@@ -102,12 +102,11 @@ void MainWindow::placeNewChannelWidgets()
 
 ChannelWidget *MainWindow::widgetForKey(const QByteArray &keyBytes) const
 {
-    // The widgets' keys are held as UTF-8, which valid UTF-8 bytes already are; other bytes are
-    // compared as the text they read as.
-    if (ChannelWidget *widget = channelWidgetsByKey.value(keyBytes))
-        return widget;
+    // The widgets' keys are held as UTF-8. ASCII bytes are that form already; any other bytes are
+    // first read as text (which drops a leading byte order mark and replaces what is not UTF-8),
+    // as the keys of the widgets were.
     if (isAscii(keyBytes))
-        return nullptr;
+        return channelWidgetsByKey.value(keyBytes);
     return channelWidgetsByKey.value(QString::fromUtf8(keyBytes).toUtf8());
 }
 
