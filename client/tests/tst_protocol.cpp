@@ -3,8 +3,11 @@
 #include "linereader.h"
 #include "messagecapture.h"
 #include "protocol.h"
+#include "protocollimits.h"
+#include "setupdocumentcheck.h"
 
 #include <QCryptographicHash>
+#include <QDomDocument>
 #include <QIODevice>
 #include <QTest>
 #include <cmath>
@@ -44,9 +47,70 @@ QList<QByteArray> readAllLines(LineReader &reader, QIODevice &device)
 }
 
 using Entries = QList<Protocol::ChannelListEntry>;
-} // namespace
 
-Q_DECLARE_METATYPE(Protocol::Reply)
+// How deeply the elements of a parsed document nest (the root alone is 1).
+int parsedDepth(const QByteArray &document)
+{
+    QDomDocument parsed;
+    parsed.setContent(document);
+    int deepest = 0;
+    QList<QPair<QDomElement, int>> open { { parsed.documentElement(), 1 } };
+    while (!open.isEmpty()) {
+        const auto [element, depth] = open.takeLast();
+        if (element.isNull())
+            continue;
+        deepest = qMax(deepest, depth);
+        for (QDomElement child = element.firstChildElement(); !child.isNull();
+             child = child.nextSiblingElement())
+            open.append({ child, depth + 1 });
+    }
+    return deepest;
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray("<e>").repeated(depth - 1) + "<e/>" + QByteArray("</e>").repeated(depth - 1);
+}
+
+// A typed reply as one short text: its kind and fields, key bytes in hex.
+QString describe(const std::optional<Protocol::TypedReply> &reply)
+{
+    if (!reply)
+        return QString();
+    struct Describe
+    {
+        QString operator()(const Protocol::HelloReply &) const { return QStringLiteral("HELLO"); }
+        QString operator()(const Protocol::PasswdReply &passwd) const
+        {
+            return passwd.accepted ? QStringLiteral("PASSWD accepted")
+                                   : QStringLiteral("PASSWD refused");
+        }
+        QString operator()(const Protocol::ListChannelsReply &list) const
+        {
+            QString text = QStringLiteral("LIST");
+            for (const Protocol::ChannelListEntry &entry : list.entries)
+                text += QLatin1Char(' ') + entry.first + QLatin1Char('=') + entry.second;
+            return text;
+        }
+        QString operator()(const Protocol::ChannelSetupReply &setup) const
+        {
+            return QStringLiteral("SETUP %1 %2")
+                .arg(QString::fromLatin1(setup.key.toHex()),
+                     QString::fromUtf8(setup.document.toByteArray()));
+        }
+        QString operator()(const Protocol::ChannelReply &value) const
+        {
+            return QStringLiteral("CHANNEL %1 %2")
+                .arg(QString::fromLatin1(value.key.toHex()), QString::number(value.value));
+        }
+        QString operator()(const Protocol::OutputLabelReply &label) const
+        {
+            return QStringLiteral("LABEL %1 %2").arg(QString::number(label.index), label.label);
+        }
+    };
+    return std::visit(Describe {}, *reply);
+}
+} // namespace
 
 class TestProtocol : public QObject
 {
@@ -57,16 +121,24 @@ private slots:
     void percentEncode();
     void percentDecode_data();
     void percentDecode();
-    void splitWords_data();
-    void splitWords();
-    void classify_data();
-    void classify();
+    void reply_data();
+    void reply();
     void channelList_data();
     void channelList();
+    void channelListBounds_data();
+    void channelListBounds();
     void value_data();
     void value();
     void outputIndexAndLabel_data();
     void outputIndexAndLabel();
+    void labelBounds_data();
+    void labelBounds();
+    void base64DecodedSize_data();
+    void base64DecodedSize();
+    void elementDepth_data();
+    void elementDepth();
+    void setupDocumentBounds_data();
+    void setupDocumentBounds();
     void addressLiteral_data();
     void addressLiteral();
     void passwdLine_data();
@@ -123,63 +195,89 @@ void TestProtocol::percentDecode()
     QCOMPARE(Protocol::percentDecode(word), decoded);
 }
 
-void TestProtocol::splitWords_data()
+void TestProtocol::reply_data()
 {
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QList<QByteArray>>("words");
-    QTest::newRow("single spaces")
-        << QByteArray("CHANNEL k 1.5") << QList<QByteArray> { "CHANNEL", "k", "1.5" };
-    QTest::newRow("two spaces give an empty word")
-        << QByteArray("CHANNEL  a\r") << QList<QByteArray> { "CHANNEL", "", "a\r" };
-    QTest::newRow("trailing space") << QByteArray("HELLO ") << QList<QByteArray> { "HELLO", "" };
-    QTest::newRow("empty line") << QByteArray() << QList<QByteArray> { "" };
-}
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList none;
+    const auto longKey = [](int bytes) { return QByteArray(bytes, 'k'); };
+    const auto encodedKey = [](int bytes) { return QByteArray("%41").repeated(bytes); };
+    const QString keyMessage = QStringLiteral("Channel key longer than 1024 bytes dropped");
 
-void TestProtocol::splitWords()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QList<QByteArray>, words);
-    QCOMPARE(Protocol::splitWords(line), words);
-}
-
-void TestProtocol::classify_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<Protocol::Reply>("reply");
-    QTest::addColumn<QString>("message");
-    using R = Protocol::Reply;
-    QTest::newRow("bare HELLO") << QByteArray("HELLO") << R::None << QString();
-    QTest::newRow("HELLO with empty word") << QByteArray("HELLO ") << R::Hello << QString();
-    QTest::newRow("bare PASSWD") << QByteArray("PASSWD") << R::None << QString();
-    QTest::newRow("PASSWD OK") << QByteArray("PASSWD OK") << R::Passwd << QString();
-    QTest::newRow("short LIST-CHANNELS") << QByteArray("LIST-CHANNELS") << R::None
-                                         << QStringLiteral("Invalid LIST-CHANNELS response");
-    QTest::newRow("LIST-CHANNELS") << QByteArray("LIST-CHANNELS ") << R::ListChannels << QString();
-    QTest::newRow("short CHANNEL-SETUP") << QByteArray("CHANNEL-SETUP k") << R::None
-                                         << QStringLiteral("Invalid CHANNEL-SETUP response");
+    QTest::newRow("empty line") << QByteArray() << QString() << none;
+    QTest::newRow("bare HELLO") << QByteArray("HELLO") << QString() << none;
+    QTest::newRow("HELLO with empty word") << QByteArray("HELLO ") << "HELLO" << none;
+    QTest::newRow("name with CR") << QByteArray("HELLO\r") << QString() << none;
+    QTest::newRow("names are case-sensitive") << QByteArray("hello x") << QString() << none;
+    QTest::newRow("unknown name") << QByteArray("CHANNELS a b") << QString() << none;
+    QTest::newRow("bare PASSWD") << QByteArray("PASSWD") << QString() << none;
+    QTest::newRow("PASSWD OK") << QByteArray("PASSWD OK") << "PASSWD accepted" << none;
+    QTest::newRow("PASSWD OK with extra words")
+        << QByteArray("PASSWD OK and more") << "PASSWD accepted" << none;
+    QTest::newRow("PASSWD OK with CR") << QByteArray("PASSWD OK\r") << "PASSWD refused" << none;
+    QTest::newRow("PASSWD with two spaces") << QByteArray("PASSWD  OK") << "PASSWD refused" << none;
+    QTest::newRow("short LIST-CHANNELS")
+        << QByteArray("LIST-CHANNELS") << QString()
+        << QStringList { QStringLiteral("Invalid LIST-CHANNELS response") };
+    QTest::newRow("LIST-CHANNELS empty") << QByteArray("LIST-CHANNELS ") << "LIST" << none;
+    QTest::newRow("LIST-CHANNELS with extra words")
+        << QByteArray("LIST-CHANNELS a:A b:B") << "LIST a=A" << none;
+    QTest::newRow("short CHANNEL-SETUP")
+        << QByteArray("CHANNEL-SETUP k") << QString()
+        << QStringList { QStringLiteral("Invalid CHANNEL-SETUP response") };
     QTest::newRow("CHANNEL-SETUP")
-        << QByteArray("CHANNEL-SETUP k x") << R::ChannelSetup << QString();
-    QTest::newRow("short CHANNEL")
-        << QByteArray("CHANNEL k") << R::None << QStringLiteral("Invalid CHANNEL response");
+        << QByteArray("CHANNEL-SETUP a%20b x\r y") << "SETUP 612062 x\r" << none;
+    QTest::newRow("CHANNEL-SETUP key at the bound")
+        << QByteArray("CHANNEL-SETUP " + longKey(1024) + " x")
+        << "SETUP " + QString::fromLatin1(longKey(1024).toHex()) + " x" << none;
+    QTest::newRow("CHANNEL-SETUP key over the bound")
+        << QByteArray("CHANNEL-SETUP " + longKey(1025) + " x") << QString()
+        << QStringList { keyMessage };
+    QTest::newRow("short CHANNEL") << QByteArray("CHANNEL k") << QString()
+                                   << QStringList { QStringLiteral("Invalid CHANNEL response") };
+    QTest::newRow("single spaces") << QByteArray("CHANNEL k 1.5") << "CHANNEL 6b 1.5" << none;
     QTest::newRow("CHANNEL with extra words")
-        << QByteArray("CHANNEL k 1 2 3") << R::Channel << QString();
-    QTest::newRow("short OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3") << R::None
-                                        << QStringLiteral("Invalid OUTPUT-LABEL response");
-    QTest::newRow("OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3 Horn") << R::OutputLabel
-                                  << QString();
-    QTest::newRow("names are case-sensitive") << QByteArray("hello x") << R::None << QString();
-    QTest::newRow("unknown name") << QByteArray("CHANNELS a b") << R::None << QString();
-    QTest::newRow("name with CR") << QByteArray("HELLO\r") << R::None << QString();
+        << QByteArray("CHANNEL k 1 2 3") << "CHANNEL 6b 1" << none;
+    QTest::newRow("two spaces give an empty key")
+        << QByteArray("CHANNEL  a\r") << QString()
+        << QStringList { QStringLiteral("Error parsing value for channel \"\"") };
+    QTest::newRow("decimal comma")
+        << QByteArray("CHANNEL a%20b 1,5") << QString()
+        << QStringList { QStringLiteral("Error parsing value for channel \"a b\"") };
+    QTest::newRow("CHANNEL key at the bound")
+        << QByteArray("CHANNEL " + longKey(1024) + " 2")
+        << "CHANNEL " + QString::fromLatin1(longKey(1024).toHex()) + " 2" << none;
+    QTest::newRow("CHANNEL key over the bound")
+        << QByteArray("CHANNEL " + longKey(1025) + " 2") << QString() << QStringList { keyMessage };
+    QTest::newRow("CHANNEL key over the bound, value bad")
+        << QByteArray("CHANNEL " + longKey(1025) + " x") << QString() << QStringList { keyMessage };
+    QTest::newRow("encoded key decoding to the bound")
+        << QByteArray("CHANNEL " + encodedKey(1024) + " 2")
+        << "CHANNEL " + QString::fromLatin1(QByteArray(1024, 'A').toHex()) + " 2" << none;
+    QTest::newRow("encoded key decoding past the bound")
+        << QByteArray("CHANNEL " + encodedKey(1025) + " 2") << QString()
+        << QStringList { keyMessage };
+    QTest::newRow("encoded key within three times the bound, decoding past it")
+        << QByteArray("CHANNEL " + encodedKey(1023) + "xy 2") << QString()
+        << QStringList { keyMessage };
+    QTest::newRow("short OUTPUT-LABEL")
+        << QByteArray("OUTPUT-LABEL 3") << QString()
+        << QStringList { QStringLiteral("Invalid OUTPUT-LABEL response") };
+    QTest::newRow("OUTPUT-LABEL") << QByteArray("OUTPUT-LABEL 3 Horn x") << "LABEL 3 Horn" << none;
+    QTest::newRow("OUTPUT-LABEL bad index")
+        << QByteArray("OUTPUT-LABEL 8 Horn") << QString() << none;
+    QTest::newRow("OUTPUT-LABEL empty label") << QByteArray("OUTPUT-LABEL 3 ") << QString() << none;
 }
 
-void TestProtocol::classify()
+void TestProtocol::reply()
 {
     QFETCH(QByteArray, line);
-    QFETCH(Protocol::Reply, reply);
-    QFETCH(QString, message);
+    QFETCH(QString, reply);
+    QFETCH(QStringList, messages);
     MessageCapture capture;
-    QCOMPARE(Protocol::classify(Protocol::splitWords(line)), reply);
-    QCOMPARE(capture.debugMessages(), message.isEmpty() ? QStringList() : QStringList { message });
+    QCOMPARE(describe(Protocol::parseReply(line)), reply);
+    QCOMPARE(capture.debugMessages(), messages);
 }
 
 void TestProtocol::channelList_data()
@@ -206,6 +304,36 @@ void TestProtocol::channelList()
     QFETCH(QByteArray, word);
     QFETCH(Entries, entries);
     QCOMPARE(Protocol::parseChannelList(word), entries);
+}
+
+void TestProtocol::channelListBounds_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QStringList>("messages");
+    const QByteArray atBound = QByteArray("k:n;").repeated(Protocol::Limits::channelListEntries);
+    const QByteArray longKey(Protocol::Limits::keyBytes, 'k');
+    const QString keyMessage
+        = QStringLiteral("Channel list entries with keys longer than 1024 bytes skipped");
+    QTest::newRow("entries at the bound") << atBound << 100000 << QStringList();
+    QTest::newRow("one entry over the bound")
+        << QByteArray(atBound + "k:n") << 0
+        << QStringList { QStringLiteral("Channel list longer than 100000 entries dropped") };
+    QTest::newRow("skipped entries do not count")
+        << QByteArray(atBound + "nocolon;a:b:c;") << 100000 << QStringList();
+    QTest::newRow("key at the bound") << QByteArray(longKey + ":n") << 1 << QStringList();
+    QTest::newRow("keys over the bound skipped, one message")
+        << QByteArray(longKey + "k:n;a:A;" + longKey + "%41:m") << 1 << QStringList { keyMessage };
+}
+
+void TestProtocol::channelListBounds()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(int, entries);
+    QFETCH(QStringList, messages);
+    MessageCapture capture;
+    QCOMPARE(Protocol::parseChannelList(word).size(), entries);
+    QCOMPARE(capture.debugMessages(), messages);
 }
 
 void TestProtocol::value_data()
@@ -260,6 +388,144 @@ void TestProtocol::outputIndexAndLabel()
     QCOMPARE(Protocol::parseOutputIndex(index).value_or(-1), expectedIndex);
     QCOMPARE(Protocol::parseOutputLabel(label).value_or(QString()), expectedLabel);
     QCOMPARE(Protocol::parseOutputLabel(label).has_value(), !expectedLabel.isEmpty());
+}
+
+void TestProtocol::labelBounds_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray line(32, 'W');
+    const QByteArray euro = QByteArray("%E2%82%AC").repeated(32);
+    QTest::newRow("two lines of 32") << QByteArray(line + "%0A" + line) << true;
+    QTest::newRow("three lines") << QByteArray("a%0Ab%0Ac") << false;
+    QTest::newRow("33 characters") << QByteArray(line + "W") << false;
+    QTest::newRow("33 on the second line") << QByteArray("a%0A" + line + "W") << false;
+    QTest::newRow("100000 line feeds") << QByteArray("%0A").repeated(100000) << false;
+    QTest::newRow("line separator breaks") << QByteArray("a%E2%80%A8b%E2%80%A8c") << false;
+    QTest::newRow("paragraph separator breaks") << QByteArray("a%E2%80%A9b%0Ac") << false;
+    QTest::newRow("CR does not break") << QByteArray("Horn%0D%0AFan\r") << true;
+    QTest::newRow("two lines of 32 three-byte characters")
+        << QByteArray(euro + "%0A" + euro) << true;
+    QTest::newRow("32 UTF-16 units of four-byte characters")
+        << QByteArray("%F0%9F%98%80").repeated(16) << true;
+    QTest::newRow("34 UTF-16 units of four-byte characters")
+        << QByteArray("%F0%9F%98%80").repeated(17) << false;
+}
+
+void TestProtocol::labelBounds()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(bool, accepted);
+    MessageCapture capture;
+    const std::optional<QString> label = Protocol::parseOutputLabel(word);
+    QCOMPARE(label.has_value(), accepted);
+    if (accepted)
+        QCOMPARE(*label, QString::fromUtf8(Protocol::percentDecode(word)));
+    QCOMPARE(capture.debugMessages(),
+             accepted ? QStringList()
+                      : QStringList {
+                          QStringLiteral("Output label over 2 lines of 32 characters dropped") });
+}
+
+void TestProtocol::base64DecodedSize_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("padded") << QByteArray("YWJjZA==");
+    QTest::newRow("unpadded") << QByteArray("YWJjZA");
+    QTest::newRow("line breaks and CR") << QByteArray("YW\r\nJj ZG\tVm\r");
+    QTest::newRow("padding in the middle") << QByteArray("YQ==YWJj");
+    QTest::newRow("URL alphabet is skipped") << QByteArray("a-b_c*d");
+    QTest::newRow("one character") << QByteArray("Y");
+}
+
+void TestProtocol::base64DecodedSize()
+{
+    QFETCH(QByteArray, word);
+    QCOMPARE(Protocol::base64DecodedSize(word), QByteArray::fromBase64(word).size());
+}
+
+void TestProtocol::elementDepth_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("depth");
+    constexpr int deeper = 101; // past the stop used below
+    QTest::newRow("root only") << QByteArray("<a/>") << 1;
+    QTest::newRow("three levels") << QByteArray("<a><b><c/></b></a>") << 3;
+    QTest::newRow("siblings") << QByteArray("<a><b/><b></b><b><c/></b></a>") << 3;
+    QTest::newRow("32 levels") << nested(32) << 32;
+    QTest::newRow("33 levels") << nested(33) << 33;
+    QTest::newRow("declaration, spaces, CR")
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<a >\r\n<b\n/></a >\r") << 2;
+    QTest::newRow("tags in a comment") << QByteArray("<a><!-- <b><c><d> --></a>") << 1;
+    QTest::newRow("end tags in a comment")
+        << QByteArray("<a><b><!-- </b></a> --><c/></b></a>") << 3;
+    QTest::newRow("tags in CDATA") << QByteArray("<a><![CDATA[<b><c>]]></a>") << 1;
+    QTest::newRow("end tags in CDATA") << QByteArray("<a><b><![CDATA[</b></a>]]><c/></b></a>") << 3;
+    QTest::newRow("processing instructions")
+        << QByteArray("<?p <b><c> ?><a><?q </a> ?><b/></a>") << 2;
+    QTest::newRow("document type with a subset")
+        << QByteArray("<!DOCTYPE a [ <!ELEMENT a ANY> <!ATTLIST a x CDATA \"]>\"> "
+                      "<!-- ]> --> <?p ]> ?> ]><a><b/></a>")
+        << 2;
+    QTest::newRow("quoted > and /> in attributes")
+        << QByteArray("<a x=\"/>\" y='>'><b><c/></b></a>") << 3;
+    QTest::newRow("end tags in attribute values")
+        << QByteArray("<a x=\"&lt;/a>\" y='</a></a>'><b><c/></b></a>") << 3;
+    QTest::newRow("predefined and character references")
+        << QByteArray("<a>&lt;&gt;&amp;&apos;&quot;&#65;&#x41;<b/></a>") << 2;
+    QTest::newRow("declared entity counts as deeper")
+        << QByteArray("<!DOCTYPE a [<!ENTITY e \"<b/>\">]><a>&e;</a>") << deeper;
+    QByteArray chain = "<!DOCTYPE a [<!ENTITY e0 \"<x/>\">";
+    for (int level = 1; level <= 40; ++level)
+        chain += "<!ENTITY e" + QByteArray::number(level) + " \"<x>&e"
+            + QByteArray::number(level - 1) + ";</x>\">";
+    QTest::newRow("entities nesting 41 deep") << QByteArray(chain + "]><a>&e40;</a>") << deeper;
+    QTest::newRow("unterminated comment") << QByteArray("<a><!-- <b><c>") << 1;
+    QTest::newRow("unterminated attribute") << QByteArray("<a x=\"<b><c>") << 1;
+    QTest::newRow("stray end tags before the root") << QByteArray("</x></x></x><a><b/></a>") << 2;
+    QTest::newRow("unclosed elements") << QByteArray("<a><b><c>") << 3;
+    QTest::newRow("mismatched end tags still count down") << QByteArray("<a><b></c><d/></a>") << 2;
+}
+
+void TestProtocol::elementDepth()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, depth);
+    QCOMPARE(Protocol::elementDepth(document, 100), depth);
+    // Never shallower than the tree a parser builds from the same bytes.
+    QVERIFY(parsedDepth(document) <= depth);
+}
+
+void TestProtocol::setupDocumentBounds_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("message");
+    const auto padded
+        = [](qsizetype size) { return QByteArray("<a>" + QByteArray(size - 7, ' ') + "</a>"); };
+    QTest::newRow("size at the bound") << padded(Protocol::Limits::setupDocumentBytes) << QString();
+    QTest::newRow("size one over the bound")
+        << padded(Protocol::Limits::setupDocumentBytes + 1)
+        << QStringLiteral("Channel setup document larger than 1048576 bytes dropped");
+    QTest::newRow("depth at the bound") << nested(32) << QString();
+    QTest::newRow("depth one over the bound")
+        << nested(33)
+        << QStringLiteral("Channel setup document nested deeper than 32 elements dropped");
+    QTest::newRow("not XML") << QByteArray("no xml") << QString();
+}
+
+void TestProtocol::setupDocumentBounds()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, message);
+    MessageCapture capture;
+    // Line breaks in the word are skipped, as any character outside the alphabet is.
+    const std::optional<QByteArray> decoded
+        = Protocol::decodeSetupDocument(document.toBase64() + "\r");
+    QCOMPARE(decoded.has_value(), message.isEmpty());
+    if (decoded)
+        QCOMPARE(*decoded, document);
+    QCOMPARE(capture.debugMessages(), message.isEmpty() ? QStringList() : QStringList { message });
 }
 
 void TestProtocol::addressLiteral_data()

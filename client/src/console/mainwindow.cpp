@@ -90,6 +90,7 @@ MainWindow::~MainWindow()
     // reach a window that is going away.
     socket->disconnect(this);
     socket->abort();
+    flushChannelKeys();
     settings->sync();
 }
 

@@ -2,10 +2,20 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <memory>
+
+namespace Protocol {
+struct HelloReply;
+struct PasswdReply;
+struct ListChannelsReply;
+struct ChannelSetupReply;
+struct ChannelReply;
+struct OutputLabelReply;
+} // namespace Protocol
 
 class ChannelSetup;
 class ChannelWidget;
@@ -72,16 +82,16 @@ private:
     void send(const QByteArray &line);
 
     // One reply line, its line feed removed: parsed, checked and handed to its handler.
-    void handleLine(const QByteArray &line);
-    // Work that follows the replies (settings writes, layout changes) is done once per batch of
-    // lines, here, rather than once per line.
+    void handleLine(QByteArrayView line);
+    // Work that follows the replies (placing new widgets, writing the settings) is done once per
+    // slice of lines, here, rather than once per line. The event loop may run after it.
     void endReplySlice();
-    void handleHello(const QList<QByteArray> &words);
-    void handlePasswd(const QList<QByteArray> &words);
-    void handleListChannels(const QList<QByteArray> &words);
-    void handleChannelSetup(const QList<QByteArray> &words);
-    void handleChannel(const QList<QByteArray> &words);
-    void handleOutputLabel(const QList<QByteArray> &words);
+    void handleHello(const Protocol::HelloReply &reply);
+    void handlePasswd(const Protocol::PasswdReply &reply);
+    void handleListChannels(const Protocol::ListChannelsReply &reply);
+    void handleChannelSetup(const Protocol::ChannelSetupReply &reply);
+    void handleChannel(const Protocol::ChannelReply &reply);
+    void handleOutputLabel(const Protocol::OutputLabelReply &reply);
 
     void stepUpUpHandler(const QByteArray &name);
     void stepUpHandler(const QByteArray &name);
@@ -89,8 +99,15 @@ private:
     void stepDownDownHandler(const QByteArray &name);
 
     void requestSavedChannels();
+    // Writes "channelKeys" now.
     void saveChannelKeys();
+    // Writes "channelKeys" if the widgets changed since it was last written.
+    void flushChannelKeys();
     void addChannelWidget(ChannelSetup *setup);
+    // Puts the widgets added since the last slice into the column, laid out once for all.
+    void placeNewChannelWidgets();
+    // The widget whose key, read as UTF-8, equals these bytes.
+    ChannelWidget *widgetForKey(const QByteArray &keyBytes) const;
 
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<QTcpSocket> socket;
@@ -103,9 +120,12 @@ private:
     QTabWidget *runTabs = nullptr;
     QVBoxLayout *dataLayout = nullptr;
     QList<ChannelWidget *> channelWidgets;
-    // The same widgets by key, for the value replies: keys are unique, since a setup for a key
-    // already shown is refused, and a widget's key never changes.
-    QHash<QString, ChannelWidget *> channelWidgetsByKey;
+    // The same widgets by the UTF-8 bytes of their keys, for the value replies: keys are unique,
+    // since a setup for a key already shown is refused, and a widget's key never changes.
+    QHash<QByteArray, ChannelWidget *> channelWidgetsByKey;
+    // Added in this slice and not yet in the column.
+    QList<ChannelWidget *> newChannelWidgets;
+    bool channelKeysChanged = false;
     QTimer *dataPollingTimer = nullptr;
     QList<QPushButton *> outputButtons;
 

@@ -4,31 +4,41 @@
 #include "channelwidget.h"
 #include "mainwindow.h"
 #include "protocol.h"
+#include "protocollimits.h"
 #include "replyreader.h"
 #include "selectiondialog.h"
+#include "setupdocumentcheck.h"
 
 #include <QDebug>
 #include <QDomDocument>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QString channelKeysKey = QStringLiteral("channelKeys");
+
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
 }
+} // namespace
 
 void MainWindow::slot_addDataChannel()
 {
     send(QByteArrayLiteral("LIST-CHANNELS\n"));
 }
 
-void MainWindow::handleListChannels(const QList<QByteArray> &words)
+void MainWindow::handleListChannels(const Protocol::ListChannelsReply &reply)
 {
-    const QList<Protocol::ChannelListEntry> pairs = Protocol::parseChannelList(words[1]);
-    if (pairs.isEmpty())
+    if (reply.entries.isEmpty())
         return;
 
+    // The event loop runs while the picker is open: what this slice did so far is shown and
+    // saved first.
+    endReplySlice();
     SelectionDialog dialog(this);
-    dialog.setKeyNamePairs(pairs);
+    dialog.setKeyNamePairs(reply.entries);
     // Modal before it is shown: exec() cannot make an already visible dialog modal, and the
     // operator must not reach the window (nor press "ADD" again) while the picker is open.
     dialog.setModal(true);
@@ -38,21 +48,24 @@ void MainWindow::handleListChannels(const QList<QByteArray> &words)
         send(Protocol::channelSetupRequest(dialog.selectedKey()));
 }
 
-void MainWindow::handleChannelSetup(const QList<QByteArray> &words)
+void MainWindow::handleChannelSetup(const Protocol::ChannelSetupReply &reply)
 {
-    const QString key = QString::fromUtf8(Protocol::percentDecode(words[1]));
-    if (channelWidgetsByKey.contains(key)) {
-        qDebug() << "Channel widget already exists for channel: " << key.toUtf8();
+    if (widgetForKey(reply.key)) {
+        qDebug() << "Channel widget already exists for channel: "
+                 << QString::fromUtf8(reply.key).toUtf8();
         return;
     }
+    const std::optional<QByteArray> bytes = Protocol::decodeSetupDocument(reply.document);
+    if (!bytes)
+        return;
     QDomDocument document;
-    document.setContent(QByteArray::fromBase64(words[2]));
+    document.setContent(*bytes);
     // A document that failed to parse may still hold the root element read so far.
     const QDomElement root = document.documentElement();
     if (root.isNull())
         return;
     auto *setup = new ChannelSetup();
-    setup->key = key;
+    setup->key = QString::fromUtf8(reply.key);
     emit setup->signal_keyChanged();
     setup->fromXml(root);
     addChannelWidget(setup);
@@ -65,25 +78,49 @@ void MainWindow::addChannelWidget(ChannelSetup *setup)
             &MainWindow::slot_removeDataChannelWidget);
     connect(widget, &ChannelWidget::signal_moveUpDown, this, &MainWindow::slot_moveDataWidget);
     channelWidgets.append(widget);
-    channelWidgetsByKey.insert(widget->key(), widget);
-    dataLayout->insertWidget(dataLayout->count() - 1, widget);
-    saveChannelKeys();
+    channelWidgetsByKey.insert(widget->key().toUtf8(), widget);
+    // Placed in the column and saved at the end of the slice, with the others of the same burst.
+    newChannelWidgets.append(widget);
+    channelKeysChanged = true;
 }
 
-void MainWindow::handleChannel(const QList<QByteArray> &words)
+void MainWindow::placeNewChannelWidgets()
 {
-    const QByteArray key = Protocol::percentDecode(words[1]);
-    const std::optional<double> value = Protocol::parseValue(words[2]);
-    if (!value) {
-        qDebug() << "Error parsing value for channel" << key;
+    if (newChannelWidgets.isEmpty())
         return;
+    // Each child shown into an active layout lays the whole column out again; with the layout
+    // off while the batch goes in, it is laid out once, when the event loop next runs.
+    const bool pageShown = dataLayout->parentWidget()->isVisible();
+    dataLayout->setEnabled(false);
+    for (ChannelWidget *widget : qAsConst(newChannelWidgets)) {
+        dataLayout->insertWidget(dataLayout->count() - 1, widget);
+        if (pageShown)
+            widget->show();
     }
-    if (ChannelWidget *widget = channelWidgetsByKey.value(QString::fromUtf8(key)))
-        widget->setValue(*value);
+    dataLayout->setEnabled(true);
+    newChannelWidgets.clear();
+}
+
+ChannelWidget *MainWindow::widgetForKey(const QByteArray &keyBytes) const
+{
+    // The widgets' keys are held as UTF-8. ASCII bytes are that form already; any other bytes are
+    // first read as text (which drops a leading byte order mark and replaces what is not UTF-8),
+    // as the keys of the widgets were.
+    if (isAscii(keyBytes))
+        return channelWidgetsByKey.value(keyBytes);
+    return channelWidgetsByKey.value(QString::fromUtf8(keyBytes).toUtf8());
+}
+
+void MainWindow::handleChannel(const Protocol::ChannelReply &reply)
+{
+    if (ChannelWidget *widget = widgetForKey(reply.key))
+        widget->setValue(reply.value);
 }
 
 void MainWindow::endReplySlice()
 {
+    placeNewChannelWidgets();
+    flushChannelKeys();
 }
 
 void MainWindow::slot_dataPolling()
@@ -101,7 +138,8 @@ void MainWindow::slot_removeDataChannelWidget()
     if (!widget)
         return;
     channelWidgets.removeOne(widget);
-    const auto byKey = channelWidgetsByKey.constFind(widget->key());
+    newChannelWidgets.removeOne(widget);
+    const auto byKey = channelWidgetsByKey.constFind(widget->key().toUtf8());
     if (byKey != channelWidgetsByKey.cend() && byKey.value() == widget)
         channelWidgetsByKey.erase(byKey);
     widget->deleteLater();
@@ -114,6 +152,8 @@ void MainWindow::slot_moveDataWidget(int move)
     const qsizetype from = channelWidgets.indexOf(widget);
     if (from < 0)
         return;
+    // The column must hold every widget before positions in it mean indices in the list.
+    placeNewChannelWidgets();
     const qsizetype last = channelWidgets.size() - 1;
     const qsizetype to = qMax<qsizetype>(qMin<qsizetype>(from + move, last), 0);
     if (to != from)
@@ -130,13 +170,28 @@ void MainWindow::saveChannelKeys()
         keys.append(widget->key());
     settings->setValue(channelKeysKey, keys);
     settings->sync();
+    channelKeysChanged = false;
+}
+
+void MainWindow::flushChannelKeys()
+{
+    if (channelKeysChanged)
+        saveChannelKeys();
 }
 
 void MainWindow::requestSavedChannels()
 {
     const QStringList keys = settings->value(channelKeysKey).toStringList();
     for (const QString &key : keys) {
-        if (!key.isEmpty())
-            send(Protocol::channelSetupRequest(key));
+        if (key.isEmpty())
+            continue;
+        const QByteArray bytes = key.toUtf8();
+        if (bytes.size() > Protocol::Limits::keyBytes) {
+            qDebug().noquote() << QStringLiteral(
+                                      "Remembered channel key longer than %1 bytes not requested")
+                                      .arg(Protocol::Limits::keyBytes);
+            continue;
+        }
+        send(Protocol::channelSetupRequest(key));
     }
 }

@@ -52,42 +52,42 @@ void MainWindow::slot_newSocketData()
     replyReader->readAvailable();
 }
 
-void MainWindow::handleLine(const QByteArray &line)
+void MainWindow::handleLine(QByteArrayView line)
 {
-    const QList<QByteArray> words = Protocol::splitWords(line);
-    switch (Protocol::classify(words)) {
-    case Protocol::Reply::Hello:
-        handleHello(words);
-        break;
-    case Protocol::Reply::Passwd:
-        handlePasswd(words);
-        break;
-    case Protocol::Reply::ListChannels:
-        handleListChannels(words);
-        break;
-    case Protocol::Reply::ChannelSetup:
-        handleChannelSetup(words);
-        break;
-    case Protocol::Reply::Channel:
-        handleChannel(words);
-        break;
-    case Protocol::Reply::OutputLabel:
-        handleOutputLabel(words);
-        break;
-    case Protocol::Reply::None:
-        break;
-    }
+    const std::optional<Protocol::TypedReply> reply = Protocol::parseReply(line);
+    if (!reply)
+        return;
+    struct Dispatch
+    {
+        MainWindow *window;
+        void operator()(const Protocol::HelloReply &hello) const { window->handleHello(hello); }
+        void operator()(const Protocol::PasswdReply &passwd) const { window->handlePasswd(passwd); }
+        void operator()(const Protocol::ListChannelsReply &list) const
+        {
+            window->handleListChannels(list);
+        }
+        void operator()(const Protocol::ChannelSetupReply &setup) const
+        {
+            window->handleChannelSetup(setup);
+        }
+        void operator()(const Protocol::ChannelReply &value) const { window->handleChannel(value); }
+        void operator()(const Protocol::OutputLabelReply &label) const
+        {
+            window->handleOutputLabel(label);
+        }
+    };
+    std::visit(Dispatch { this }, *reply);
 }
 
-void MainWindow::handleHello(const QList<QByteArray> &)
+void MainWindow::handleHello(const Protocol::HelloReply &)
 {
     setStatus(QStringLiteral("Connected"), appColours.connectedColour);
     send(Protocol::passwdLine(passwdEdit->text()));
 }
 
-void MainWindow::handlePasswd(const QList<QByteArray> &words)
+void MainWindow::handlePasswd(const Protocol::PasswdReply &reply)
 {
-    if (words[1] != "OK") {
+    if (!reply.accepted) {
         setStatus(QStringLiteral("Connected WRONG PASSWORD"));
         disableControls();
         return;
@@ -100,14 +100,10 @@ void MainWindow::handlePasswd(const QList<QByteArray> &words)
     dataPollingTimer->start();
 }
 
-void MainWindow::handleOutputLabel(const QList<QByteArray> &words)
+void MainWindow::handleOutputLabel(const Protocol::OutputLabelReply &reply)
 {
-    const std::optional<int> index = Protocol::parseOutputIndex(words[1]);
-    const std::optional<QString> label = Protocol::parseOutputLabel(words[2]);
-    if (!index || !label)
-        return;
-    QPushButton *button = outputButtons[*index];
-    button->setText(QStringLiteral("F%1\n%2").arg(QString::number(*index + 1), *label));
+    QPushButton *button = outputButtons[reply.index];
+    button->setText(QStringLiteral("F%1\n%2").arg(QString::number(reply.index + 1), reply.label));
     button->setStyleSheet(QStringLiteral("font-size: 12pt"));
 }
 

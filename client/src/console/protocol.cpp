@@ -1,5 +1,7 @@
 #include "protocol.h"
 
+#include "protocollimits.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QRegularExpression>
@@ -23,35 +25,55 @@ QByteArray captionFirstLine(const QString &caption)
     return caption.section(QLatin1Char('\n'), 0, 0).toUtf8();
 }
 
+enum class ReplyKind { Hello, Passwd, ListChannels, ChannelSetup, Channel, OutputLabel };
+
 struct ReplyRule
 {
-    const char *name;
-    Reply reply;
+    QByteArrayView name;
+    ReplyKind kind;
     int minimumWords;
     const char *tooShortMessage;
 };
 
 constexpr ReplyRule replyRules[] = {
-    { "HELLO", Reply::Hello, 2, nullptr },
-    { "PASSWD", Reply::Passwd, 2, nullptr },
-    { "LIST-CHANNELS", Reply::ListChannels, 2, "Invalid LIST-CHANNELS response" },
-    { "CHANNEL-SETUP", Reply::ChannelSetup, 3, "Invalid CHANNEL-SETUP response" },
-    { "CHANNEL", Reply::Channel, 3, "Invalid CHANNEL response" },
-    { "OUTPUT-LABEL", Reply::OutputLabel, 3, "Invalid OUTPUT-LABEL response" },
+    { "HELLO", ReplyKind::Hello, 2, nullptr },
+    { "PASSWD", ReplyKind::Passwd, 2, nullptr },
+    { "LIST-CHANNELS", ReplyKind::ListChannels, 2, "Invalid LIST-CHANNELS response" },
+    { "CHANNEL-SETUP", ReplyKind::ChannelSetup, 3, "Invalid CHANNEL-SETUP response" },
+    { "CHANNEL", ReplyKind::Channel, 3, "Invalid CHANNEL response" },
+    { "OUTPUT-LABEL", ReplyKind::OutputLabel, 3, "Invalid OUTPUT-LABEL response" },
 };
-} // namespace
+// No reply uses more than the name and two fields; later words are never looked at.
+constexpr int mostWordsUsed = 3;
 
-QByteArray percentEncode(const QString &text)
+// The words of a line from the front, split at single spaces as QByteArray::split would, but one
+// at a time and without copying.
+class WordCursor
 {
-    return text.toUtf8().toPercentEncoding();
-}
+public:
+    explicit WordCursor(QByteArrayView line) : rest(line) { }
+    bool next(QByteArrayView &word)
+    {
+        if (finished)
+            return false;
+        const qsizetype space = rest.indexOf(' ');
+        if (space < 0) {
+            word = rest;
+            finished = true;
+        } else {
+            word = rest.first(space);
+            rest = rest.sliced(space + 1);
+        }
+        return true;
+    }
 
-QByteArray percentDecode(const QByteArray &word)
+private:
+    QByteArrayView rest;
+    bool finished = false;
+};
+
+void appendPercentDecoded(QByteArray &decoded, QByteArrayView word)
 {
-    if (!word.contains('%'))
-        return word;
-    QByteArray decoded;
-    decoded.reserve(word.size());
     for (qsizetype i = 0; i < word.size(); ++i) {
         if (word[i] == '%' && i + 2 < word.size()) {
             const int high = hexDigitValue(word[i + 1]);
@@ -64,44 +86,169 @@ QByteArray percentDecode(const QByteArray &word)
         }
         decoded.append(word[i]);
     }
+}
+
+// The decoded key, or nothing (with one debug line) when it is over the bound. A key without '%'
+// is the line's own bytes, not a copy. Each "%XX" gives one byte, so a word of more than three
+// times the bound is over it before any decoding.
+std::optional<QByteArray> boundedKey(QByteArrayView word)
+{
+    QByteArray key;
+    if (!word.contains('%')) {
+        if (word.size() <= Limits::keyBytes)
+            return QByteArray::fromRawData(word.data(), word.size());
+    } else if (word.size() <= 3 * Limits::keyBytes) {
+        key.reserve(word.size());
+        appendPercentDecoded(key, word);
+        if (key.size() <= Limits::keyBytes)
+            return key;
+    }
+    qDebug().noquote()
+        << QStringLiteral("Channel key longer than %1 bytes dropped").arg(Limits::keyBytes);
+    return std::nullopt;
+}
+
+std::optional<TypedReply> channelReply(QByteArrayView keyWord, QByteArrayView valueWord)
+{
+    std::optional<QByteArray> key = boundedKey(keyWord);
+    if (!key)
+        return std::nullopt;
+    const std::optional<double> value = parseValue(valueWord);
+    if (!value) {
+        qDebug() << "Error parsing value for channel" << *key;
+        return std::nullopt;
+    }
+    return ChannelReply { std::move(*key), *value };
+}
+
+std::optional<TypedReply> outputLabelReply(QByteArrayView indexWord, QByteArrayView labelWord)
+{
+    const std::optional<int> index = parseOutputIndex(indexWord);
+    if (!index)
+        return std::nullopt;
+    std::optional<QString> label = parseOutputLabel(labelWord);
+    if (!label)
+        return std::nullopt;
+    return OutputLabelReply { *index, std::move(*label) };
+}
+
+// Whether a caption line ends here: QPainter breaks at line feeds and the Unicode separators.
+bool breaksCaptionLine(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+bool fitsCaption(const QString &label)
+{
+    int lines = 1;
+    qsizetype lineLength = 0;
+    for (const QChar c : label) {
+        if (breaksCaptionLine(c)) {
+            if (++lines > Limits::labelLines)
+                return false;
+            lineLength = 0;
+        } else if (++lineLength > Limits::labelLineCharacters) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+std::optional<TypedReply> parseReply(QByteArrayView line)
+{
+    WordCursor cursor(line);
+    QByteArrayView words[mostWordsUsed];
+    cursor.next(words[0]);
+    const ReplyRule *rule = nullptr;
+    for (const ReplyRule &candidate : replyRules) {
+        if (words[0] == candidate.name) {
+            rule = &candidate;
+            break;
+        }
+    }
+    if (!rule)
+        return std::nullopt;
+    for (int word = 1; word < rule->minimumWords; ++word) {
+        if (!cursor.next(words[word])) {
+            if (rule->tooShortMessage)
+                qDebug() << rule->tooShortMessage;
+            return std::nullopt;
+        }
+    }
+    switch (rule->kind) {
+    case ReplyKind::Hello:
+        return HelloReply {};
+    case ReplyKind::Passwd:
+        return PasswdReply { words[1] == "OK" };
+    case ReplyKind::ListChannels:
+        return ListChannelsReply { parseChannelList(words[1]) };
+    case ReplyKind::ChannelSetup: {
+        std::optional<QByteArray> key = boundedKey(words[1]);
+        if (!key)
+            return std::nullopt;
+        return ChannelSetupReply { std::move(*key), words[2] };
+    }
+    case ReplyKind::Channel:
+        return channelReply(words[1], words[2]);
+    case ReplyKind::OutputLabel:
+        return outputLabelReply(words[1], words[2]);
+    }
+    return std::nullopt;
+}
+
+QByteArray percentEncode(const QString &text)
+{
+    return text.toUtf8().toPercentEncoding();
+}
+
+QByteArray percentDecode(const QByteArray &word)
+{
+    if (!word.contains('%'))
+        return word;
+    QByteArray decoded;
+    decoded.reserve(word.size());
+    appendPercentDecoded(decoded, word);
     return decoded;
 }
 
-QList<QByteArray> splitWords(const QByteArray &line)
-{
-    return line.split(' ');
-}
-
-Reply classify(const QList<QByteArray> &words)
-{
-    const QByteArray &name = words.first();
-    for (const ReplyRule &rule : replyRules) {
-        if (name != rule.name)
-            continue;
-        if (words.size() < rule.minimumWords) {
-            if (rule.tooShortMessage)
-                qDebug() << rule.tooShortMessage;
-            return Reply::None;
-        }
-        return rule.reply;
-    }
-    return Reply::None;
-}
-
-QList<ChannelListEntry> parseChannelList(const QByteArray &word)
+QList<ChannelListEntry> parseChannelList(QByteArrayView word)
 {
     QList<ChannelListEntry> entries;
-    for (const QByteArray &entry : word.split(';')) {
-        const QList<QByteArray> parts = entry.split(':');
-        if (parts.size() != 2)
+    bool keySkipped = false;
+    qsizetype start = 0;
+    while (start <= word.size()) {
+        qsizetype end = word.indexOf(';', start);
+        if (end < 0)
+            end = word.size();
+        const QByteArrayView entry = word.sliced(start, end - start);
+        start = end + 1;
+        const qsizetype colon = entry.indexOf(':');
+        if (colon < 0 || entry.indexOf(':', colon + 1) >= 0)
             continue;
-        entries.append({ QString::fromUtf8(percentDecode(parts[0])),
-                         QString::fromUtf8(percentDecode(parts[1])) });
+        QByteArray key;
+        appendPercentDecoded(key, entry.first(colon));
+        if (key.size() > Limits::keyBytes) {
+            keySkipped = true;
+            continue;
+        }
+        if (entries.size() == Limits::channelListEntries) {
+            qDebug().noquote() << QStringLiteral("Channel list longer than %1 entries dropped")
+                                      .arg(Limits::channelListEntries);
+            return {};
+        }
+        QByteArray name;
+        appendPercentDecoded(name, entry.sliced(colon + 1));
+        entries.append({ QString::fromUtf8(key), QString::fromUtf8(name) });
     }
+    if (keySkipped)
+        qDebug().noquote() << QStringLiteral(
+                                  "Channel list entries with keys longer than %1 bytes skipped")
+                                  .arg(Limits::keyBytes);
     return entries;
 }
 
-std::optional<double> parseValue(const QByteArray &word)
+std::optional<double> parseValue(QByteArrayView word)
 {
     bool ok = false;
     const double value = word.toDouble(&ok);
@@ -110,7 +257,7 @@ std::optional<double> parseValue(const QByteArray &word)
     return value;
 }
 
-std::optional<int> parseOutputIndex(const QByteArray &word)
+std::optional<int> parseOutputIndex(QByteArrayView word)
 {
     bool ok = false;
     const int index = word.toInt(&ok, 10);
@@ -119,12 +266,27 @@ std::optional<int> parseOutputIndex(const QByteArray &word)
     return index;
 }
 
-std::optional<QString> parseOutputLabel(const QByteArray &word)
+std::optional<QString> parseOutputLabel(QByteArrayView word)
 {
-    const QString label = QString::fromUtf8(percentDecode(word));
-    if (label.isEmpty())
-        return std::nullopt;
-    return label;
+    // A caption of at most a few short lines needs at most this many bytes, each character being
+    // at most four UTF-8 bytes sent as "%XX" each.
+    constexpr qsizetype mostEncodedBytes
+        = 12 * (Limits::labelLines * (Limits::labelLineCharacters + 1));
+    QString label;
+    if (word.size() <= mostEncodedBytes) {
+        QByteArray decoded;
+        decoded.reserve(word.size());
+        appendPercentDecoded(decoded, word);
+        label = QString::fromUtf8(decoded);
+        if (label.isEmpty())
+            return std::nullopt;
+        if (fitsCaption(label))
+            return label;
+    }
+    qDebug().noquote() << QStringLiteral("Output label over %1 lines of %2 characters dropped")
+                              .arg(Limits::labelLines)
+                              .arg(Limits::labelLineCharacters);
+    return std::nullopt;
 }
 
 std::optional<QHostAddress> parseAddressLiteral(const QString &text)

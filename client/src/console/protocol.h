@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <optional>
+#include <variant>
 
 // The controller's line protocol: lines end in a bare line feed, words are separated by single
 // spaces, texts inside words are UTF-8 and, where they may hold spaces, percent-encoded.
@@ -14,11 +16,44 @@ namespace Protocol {
 
 constexpr quint16 port = 12369;
 
-// The replies the client understands; None for a line that is ignored or dropped.
-enum class Reply { None, Hello, Passwd, ListChannels, ChannelSetup, Channel, OutputLabel };
-
 // A channel of the controller's list: its key and its name, in the form the picker takes.
 using ChannelListEntry = QPair<QString, QString>;
+
+// One reply line, typed. Key bytes are percent-decoded; where nothing needed decoding they and
+// the document refer to the line's own bytes, so a reply lives no longer than its line.
+struct HelloReply
+{
+};
+struct PasswdReply
+{
+    bool accepted = false;
+};
+struct ListChannelsReply
+{
+    QList<ChannelListEntry> entries;
+};
+struct ChannelSetupReply
+{
+    QByteArray key;
+    QByteArrayView document; // Base64, as sent
+};
+struct ChannelReply
+{
+    QByteArray key;
+    double value = 0;
+};
+struct OutputLabelReply
+{
+    int index = 0;
+    QString label;
+};
+using TypedReply = std::variant<HelloReply, PasswdReply, ListChannelsReply, ChannelSetupReply,
+                                ChannelReply, OutputLabelReply>;
+
+// One line, its line feed removed, as the reply it is; nothing for a line that is ignored or
+// dropped, with the debug line its rule has. The name is matched before anything is split, and
+// only the words a reply uses are looked at.
+std::optional<TypedReply> parseReply(QByteArrayView line);
 
 // Keeps A-Z, a-z, 0-9, '-', '.', '_', '~' and writes every other UTF-8 byte as upper-case %XX.
 QByteArray percentEncode(const QString &text);
@@ -26,21 +61,16 @@ QByteArray percentEncode(const QString &text);
 // of the word or before non-hex characters included, is taken unchanged.
 QByteArray percentDecode(const QByteArray &word);
 
-// Splits at every single space: two spaces give an empty word, a trailing space an empty last word.
-QList<QByteArray> splitWords(const QByteArray &line);
-
-// Which reply a line's words are, after the name and word-count checks; a line with too few words
-// is dropped here, with the debug message its reply has.
-Reply classify(const QList<QByteArray> &words);
-
-// "key:name;key:name": entries that are not exactly one key and one name are skipped.
-QList<ChannelListEntry> parseChannelList(const QByteArray &word);
+// "key:name;key:name": entries that are not exactly one key and one name are skipped, and so are
+// entries whose key is over the key bound; a list with more usable entries than the picker's
+// bound is refused whole (empty result).
+QList<ChannelListEntry> parseChannelList(QByteArrayView word);
 // A channel value as QByteArray::toDouble reads it (surrounding white space ignored).
-std::optional<double> parseValue(const QByteArray &word);
+std::optional<double> parseValue(QByteArrayView word);
 // An output index: a decimal integer from 0 to 7.
-std::optional<int> parseOutputIndex(const QByteArray &word);
-// An output label: percent-decoded UTF-8, never empty.
-std::optional<QString> parseOutputLabel(const QByteArray &word);
+std::optional<int> parseOutputIndex(QByteArrayView word);
+// An output label: percent-decoded UTF-8, never empty, within the caption bounds.
+std::optional<QString> parseOutputLabel(QByteArrayView word);
 
 // A literal IPv4 (four decimal parts, 0-255, no leading zeros) or IPv6 address, nothing else:
 // no host names, no surrounding spaces, none of the short or octal IPv4 forms.
