@@ -24,7 +24,7 @@ const QColor valueBarColour(190, 190, 190);
 
 } // namespace
 
-ChannelWidget::ChannelWidget(ChannelSetup *setup, QWidget *parent)
+ChannelWidget::ChannelWidget(ChannelSetup *ownedSetup, QWidget *parent)
     : QWidget(parent), maxSeen(notANumber), minSeen(notANumber)
 {
     auto *removeAction = new QAction(QStringLiteral("Remove"), this);
@@ -41,8 +41,8 @@ ChannelWidget::ChannelWidget(ChannelSetup *setup, QWidget *parent)
     setStyleSheet(QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    setup->setParent(this);
-    this->setup = setup;
+    ownedSetup->setParent(this);
+    setup = ownedSetup;
 }
 
 ChannelWidget::~ChannelWidget() = default;

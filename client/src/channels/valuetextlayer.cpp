@@ -2,22 +2,22 @@
 
 #include <QPainter>
 
-void ValueTextLayer::draw(QPainter &painter, const QRect &area, const QRect &rect, int flags,
-                          const QString &text, const QFont &font, const QColor &colour,
-                          qreal opacity)
+void ValueTextLayer::draw(QPainter &painter, const QRect &newArea, const QRect &newRect,
+                          int newFlags, const QString &newText, const QFont &newFont,
+                          const QColor &newColour, qreal opacity)
 {
     const QPaintDevice *device = painter.device();
     const qreal ratio = device->devicePixelRatioF();
-    const bool current = !layer.isNull() && layer.devicePixelRatio() == ratio && this->area == area
-        && this->rect == rect && this->flags == flags && this->text == text && this->font == font
-        && this->colour == colour;
+    const bool current = !layer.isNull() && layer.devicePixelRatio() == ratio && area == newArea
+        && rect == newRect && flags == newFlags && text == newText && font == newFont
+        && colour == newColour;
     if (!current) {
-        this->area = area;
-        this->rect = rect;
-        this->flags = flags;
-        this->text = text;
-        this->font = font;
-        this->colour = colour;
+        area = newArea;
+        rect = newRect;
+        flags = newFlags;
+        text = newText;
+        font = newFont;
+        colour = newColour;
         layer = QImage(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
         layer.setDevicePixelRatio(ratio);
         // Point sizes must resolve as they would on the device itself.

@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QIODevice>
 
-LineReader::LineReader(qint64 maximumLineLength) : maximumLineLength(maximumLineLength) { }
+LineReader::LineReader(qint64 lineLimit) : maximumLineLength(lineLimit) { }
 
 bool LineReader::readLine(QIODevice &device, QByteArray &line)
 {

@@ -3,9 +3,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
-SimulatorProcess::SimulatorProcess(const QString &program, const QString &address,
+SimulatorProcess::SimulatorProcess(const QString &program, const QString &listenAddress,
                                    const QString &password)
-    : address(address)
+    : address(listenAddress)
 {
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program,
