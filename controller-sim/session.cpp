@@ -76,8 +76,9 @@ QString runSummaryText(const RunSummary &run)
 
 } // namespace
 
-Session::Session(QTcpSocket *socket, int id, const SessionContext &context, QObject *parent)
-    : QObject(parent), socket(socket), id(id), context(context)
+Session::Session(QTcpSocket *peer, int sessionId, const SessionContext &sessionContext,
+                 QObject *parent)
+    : QObject(parent), socket(peer), id(sessionId), context(sessionContext)
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &Session::slot_readyRead);

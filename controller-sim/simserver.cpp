@@ -2,8 +2,8 @@
 
 #include <QTcpSocket>
 
-SimServer::SimServer(const SessionContext &context, QObject *parent)
-    : QObject(parent), context(context)
+SimServer::SimServer(const SessionContext &sessionContext, QObject *parent)
+    : QObject(parent), context(sessionContext)
 {
     connect(&server, &QTcpServer::newConnection, this, &SimServer::slot_newConnection);
 }

@@ -30,7 +30,7 @@ const Pairs channelPairs {
 class MarkingTranslator : public QTranslator
 {
 public:
-    explicit MarkingTranslator(const char *context) : context(context) { }
+    explicit MarkingTranslator(const char *markedContext) : context(markedContext) { }
     bool isEmpty() const override { return false; }
     QString translate(const char *textContext, const char *sourceText, const char *,
                       int) const override

@@ -43,12 +43,12 @@ QString ChannelSetup::labelText(double displayValue) const
     if (labels.isEmpty())
         return generalNumber(displayValue);
 
-    const std::optional<qint32> key = truncatedKey(displayValue);
+    const std::optional<qint32> valueKey = truncatedKey(displayValue);
     if (unitType == Bitfield) {
         QStringList matches;
-        if (key) {
+        if (valueKey) {
             for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
-                if ((*key & it.key()) > 0)
+                if ((*valueKey & it.key()) > 0)
                     matches.append(
                         QStringLiteral("%1 %2").arg(QString::number(it.key()), it.value()));
             }
@@ -56,7 +56,7 @@ QString ChannelSetup::labelText(double displayValue) const
         return matches.isEmpty() ? generalNumber(displayValue) : matches.join(QStringLiteral("; "));
     }
     if (unitType == Enumerated) {
-        const auto found = key ? labels.constFind(*key) : labels.cend();
+        const auto found = valueKey ? labels.constFind(*valueKey) : labels.cend();
         const QString label = found != labels.cend() ? found.value() : QStringLiteral("unknown");
         return QStringLiteral("%1 %2").arg(displayValue).arg(label);
     }

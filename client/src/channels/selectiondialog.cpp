@@ -72,10 +72,10 @@ void SelectionDialog::setKeyNamePairs(const QList<QPair<QString, QString>> &pair
         appendRow(pair.first, pair.second);
 }
 
-void SelectionDialog::setSetups(const QList<ChannelSetup *> &setups)
+void SelectionDialog::setSetups(const QList<ChannelSetup *> &channelSetups)
 {
-    this->setups = setups;
-    for (const ChannelSetup *setup : setups)
+    setups = channelSetups;
+    for (const ChannelSetup *setup : channelSetups)
         appendRow(setup->key, setup->displayName);
 }
 

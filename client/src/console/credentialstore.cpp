@@ -20,8 +20,8 @@ template<typename Sender, typename Signal> void waitFor(const Sender *sender, Si
 
 const QString CredentialStore::serviceName = QStringLiteral("Torvane");
 
-CredentialStore::CredentialStore(const QString &account, QObject *parent)
-    : QObject(parent), account(account)
+CredentialStore::CredentialStore(const QString &accountName, QObject *parent)
+    : QObject(parent), account(accountName)
 { }
 
 CredentialStore::~CredentialStore()

@@ -162,7 +162,7 @@ void debugHexDump(const quint8 *bytes, int length)
     for (int i = 0; i < length; ++i) {
         const quint8 byte = bytes[i];
         hexPart += QString::asprintf("%02x ", byte);
-        charPart += byte >= 0x20 && byte <= 0x7E ? QChar(byte) : QChar(QLatin1Char('.'));
+        charPart += byte >= 0x20 && byte <= 0x7E ? QLatin1Char(char(byte)) : QLatin1Char('.');
         if (i % 16 == 15 || i == length - 1) {
             qDebug() << hexPart << charPart;
             hexPart.clear();

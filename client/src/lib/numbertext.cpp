@@ -128,7 +128,7 @@ QString accumulateChars(QString &accumulator, quint32 fourBytes)
             return text;
         }
         // A lone byte from 0x80 up is no complete UTF-8 sequence.
-        accumulator += byte < 0x80 ? QChar(byte) : QChar(QChar::ReplacementCharacter);
+        accumulator += byte < 0x80 ? QChar(char16_t(byte)) : QChar(QChar::ReplacementCharacter);
     }
     return QString();
 }
