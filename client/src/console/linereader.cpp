@@ -9,9 +9,7 @@ namespace {
 constexpr qsizetype keptCapacityBytes = 4 * LineReader::readChunkBytes;
 } // namespace
 
-LineReader::LineReader(qint64 maximumLineBytes)
-    : maximumLineBytes(qMax<qint64>(maximumLineBytes, 0))
-{ }
+LineReader::LineReader(qint64 lineBound) : maximumLineBytes(qMax<qint64>(lineBound, 0)) { }
 
 bool LineReader::readLine(QIODevice &device, QByteArrayView &line)
 {

@@ -23,7 +23,7 @@ public:
     // thousand lines, and the buffer holds at most this beside the line being read.
     static constexpr qint64 readChunkBytes = 64 * 1024;
 
-    explicit LineReader(qint64 maximumLineBytes = Protocol::Limits::lineBytes);
+    explicit LineReader(qint64 lineBound = Protocol::Limits::lineBytes);
 
     // The next complete line without its line feed (a carriage return before it stays), as a view
     // into the reader's buffer that stays valid until the next call or clear(); false when no

@@ -13,12 +13,12 @@ constexpr int clockCheckWork = 32;
 constexpr int workBytesShift = 12;
 } // namespace
 
-ReplyReader::ReplyReader(QTcpSocket *socket, LineHandler handleLine, SliceEndHandler endSlice,
-                         QObject *parent)
+ReplyReader::ReplyReader(QTcpSocket *watchedSocket, LineHandler lineHandler,
+                         SliceEndHandler sliceEndHandler, QObject *parent)
     : QObject(parent),
-      socket(socket),
-      handleLine(std::move(handleLine)),
-      endSlice(std::move(endSlice))
+      socket(watchedSocket),
+      handleLine(std::move(lineHandler)),
+      endSlice(std::move(sliceEndHandler))
 {
     setObjectName(QStringLiteral("replyReader"));
     continuation.setSingleShot(true);

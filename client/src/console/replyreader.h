@@ -27,7 +27,7 @@ public:
     using LineHandler = std::function<void(QByteArrayView line)>;
     using SliceEndHandler = std::function<void()>;
 
-    ReplyReader(QTcpSocket *socket, LineHandler handleLine, SliceEndHandler endSlice,
+    ReplyReader(QTcpSocket *watchedSocket, LineHandler lineHandler, SliceEndHandler sliceEndHandler,
                 QObject *parent);
 
     // The socket has new data; its owner forwards each readyRead here.
