@@ -197,14 +197,14 @@ void TestReplyBounds::refusedReplies_data()
         << QStringList { keyMessage } << QStringList();
     QTest::newRow("value key over the bound")
         << QByteArray(setupReply("k") + "CHANNEL " + keyOverBound + " 1\n")
-        << QStringList { keyMessage } << QStringList { "k" };
+        << QStringList { keyMessage } << QStringList { QStringLiteral("k") };
     QTest::newRow("document over the size bound")
         << setupReply("k", largeDocument)
         << QStringList { QStringLiteral(
                "Channel setup document larger than 1048576 bytes dropped") }
         << QStringList();
     QTest::newRow("document at the depth bound")
-        << setupReply("k", nested(32)) << QStringList() << QStringList { "k" };
+        << setupReply("k", nested(32)) << QStringList() << QStringList { QStringLiteral("k") };
     QTest::newRow("document over the depth bound")
         << setupReply("k", nested(33)) << QStringList { depthMessage } << QStringList();
     QTest::newRow("100000 nested elements")
@@ -213,7 +213,7 @@ void TestReplyBounds::refusedReplies_data()
     QTest::newRow("duplicate with a deep document, same slice")
         << QByteArray(setupReply("k") + setupReply("k", nested(33)))
         << QStringList { QStringLiteral("Channel widget already exists for channel:  \"k\"") }
-        << QStringList { "k" };
+        << QStringList { QStringLiteral("k") };
     QTest::newRow("list over the entry bound") << QByteArray(
         "LIST-CHANNELS " + QByteArray("k:n;").repeated(Protocol::Limits::channelListEntries + 1)
         + '\n') << QStringList { QStringLiteral("Channel list longer than 100000 entries dropped") }
