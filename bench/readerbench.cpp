@@ -1,19 +1,20 @@
-// Throughput of the client's reply reader: one million "CHANNEL key value" lines for 200 shown
-// channels, written by a controller thread into a loopback socket and read by a real main window
-// on the "DATA" page, against a minimal loop over the same bytes (split lines at LF, words at
-// spaces, percent-decode the key, parse the value). Repaints are timed apart.
+// Throughput of the client's reply reader: "CHANNEL key value" lines for 200 shown channels,
+// written by a controller thread into a loopback socket and read by a real main window on the
+// "DATA" page, against a lean Qt reader doing the same work on the same stream in the same event
+// loop: QTcpSocket, byte views, std::from_chars and a hash from key bytes to 200 slots. Rounds
+// alternate between the two; the figures are medians with their spread. Repaints are timed apart.
 
 #include "mainwindow.h"
-#include "protocol.h"
 #include "settingssandbox.h"
-#include "testnet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -22,16 +23,18 @@
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
-const QByteArray controllerAddressText =
-    TestNet::addressText(TestNet::Host::ReaderBench).toLatin1();
-const char *const controllerAddress = controllerAddressText.constData();
+const char *const controllerAddress = "127.0.0.95";
+const char *const leanAddress = "127.0.0.98";
+constexpr int rounds = 5;
 constexpr int channelCount = 200;
 constexpr int lineCount = 1000000;
 
@@ -66,43 +69,93 @@ QByteArray setupLines()
     return lines;
 }
 
-// The baseline: the least a reader of these lines has to do.
-double minimalLoop(const QByteArray &bytes, std::size_t &linesSeen)
+// The baseline: a reader that does only what the stream needs, on the same socket class and
+// event loop as the client.
+class LeanReader
 {
-    double sum = 0;
-    std::string key;
-    const char *at = bytes.constData();
-    const char *const end = at + bytes.size();
-    while (const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', end - at))) {
-        std::string_view words[3];
-        int count = 0;
-        const char *word = at;
-        for (const char *c = at; c <= lineEnd && count < 3; ++c) {
-            if (c == lineEnd || *c == ' ') {
-                words[count++] = std::string_view(word, std::size_t(c - word));
-                word = c + 1;
-            }
-        }
-        if (count == 3 && words[0] == "CHANNEL") {
-            key.clear();
-            const std::string_view encoded = words[1];
-            for (std::size_t i = 0; i < encoded.size(); ++i) {
-                if (encoded[i] == '%' && i + 2 < encoded.size()) {
-                    key += char(std::stoi(std::string(encoded.substr(i + 1, 2)), nullptr, 16));
-                    i += 2;
-                } else {
-                    key += encoded[i];
-                }
-            }
-            double value = 0;
-            std::from_chars(words[2].data(), words[2].data() + words[2].size(), value);
-            sum += value + double(key.size());
-            ++linesSeen;
-        }
-        at = lineEnd + 1;
+public:
+    LeanReader()
+    {
+        for (int channel = 0; channel < channelCount; ++channel)
+            slotOfKey.insert(percentDecoded(channelKey(channel)), channel);
+        values.resize(channelCount);
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { read(); });
     }
-    return sum;
-}
+    void connectTo(const char *address)
+    {
+        socket.connectToHost(QString::fromLatin1(address), 12369);
+        socket.waitForConnected(5000);
+    }
+    bool roundDone() const { return ends > endsSeen; }
+    void nextRound() { endsSeen = ends; }
+    double checksum() const { return std::accumulate(values.begin(), values.end(), 0.0); }
+
+private:
+    static QByteArray percentDecoded(QByteArrayView word)
+    {
+        QByteArray decoded;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (word[i] == '%' && i + 2 < word.size()) {
+                int byte = 0;
+                std::from_chars(word.data() + i + 1, word.data() + i + 3, byte, 16);
+                decoded += char(byte);
+                i += 2;
+            } else {
+                decoded += word[i];
+            }
+        }
+        return decoded;
+    }
+
+    void read()
+    {
+        pending += socket.readAll();
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype end = pending.indexOf('\n', at);
+            if (end < 0)
+                break;
+            line(QByteArrayView(pending.constData() + at, end - at));
+            at = end + 1;
+        }
+        pending.remove(0, at);
+    }
+
+    void line(QByteArrayView text)
+    {
+        if (text == "END") {
+            ++ends;
+            return;
+        }
+        const qsizetype first = text.indexOf(' ');
+        if (first < 0 || text.first(first) != "CHANNEL")
+            return;
+        const qsizetype second = text.indexOf(' ', first + 1);
+        if (second < 0)
+            return;
+        const QByteArrayView key = text.sliced(first + 1, second - first - 1);
+        qsizetype third = text.indexOf(' ', second + 1);
+        if (third < 0)
+            third = text.size();
+        const QByteArrayView word = text.sliced(second + 1, third - second - 1);
+        double value = 0;
+        if (std::from_chars(word.data(), word.data() + word.size(), value).ec != std::errc())
+            return;
+        const QByteArray bytes = key.contains('%')
+            ? percentDecoded(key)
+            : QByteArray::fromRawData(key.data(), key.size());
+        const auto slot = slotOfKey.constFind(bytes);
+        if (slot != slotOfKey.cend())
+            values[size_t(*slot)] = value;
+    }
+
+    QTcpSocket socket;
+    QByteArray pending;
+    QHash<QByteArray, int> slotOfKey;
+    std::vector<double> values;
+    int ends = 0;
+    int endsSeen = 0;
+};
 
 bool sendAll(int fd, const QByteArray &bytes)
 {
@@ -120,18 +173,18 @@ bool sendAll(int fd, const QByteArray &bytes)
 class Controller
 {
 public:
-    Controller()
+    explicit Controller(const char *address)
     {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
         const int yes = 1;
         setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in where {};
         where.sin_family = AF_INET;
-        where.sin_port = htons(Protocol::port);
-        inet_pton(AF_INET, controllerAddress, &where.sin_addr);
+        where.sin_port = htons(12369);
+        inet_pton(AF_INET, address, &where.sin_addr);
         if (::bind(listener, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0
             || ::listen(listener, 1) != 0)
-            qFatal("cannot listen on %s", controllerAddress);
+            qFatal("cannot listen on %s", address);
     }
     ~Controller()
     {
@@ -145,35 +198,56 @@ public:
         ::close(listener);
     }
 
-    // Greets, accepts any password, sends the setups, then waits for go() to send the values.
-    void start(QByteArray setups, QByteArray values)
+    // With a login, greets, accepts any password and sends the setups; then sends the values once
+    // per round released by go(), each round followed by its end line (the round's number in
+    // place of %).
+    void start(bool login, QByteArray setups, QByteArray values, QByteArray endLine)
     {
-        writer = std::thread([this, setups = std::move(setups), values = std::move(values)] {
+        writer = std::thread([=] {
             client = ::accept(listener, nullptr, nullptr);
-            char digestLine[40];
-            sendAll(client, "HELLO bench\n");
-            if (::recv(client, digestLine, sizeof digestLine, MSG_WAITALL) != sizeof digestLine)
-                return;
+            if (login) {
+                char digestLine[40];
+                sendAll(client, "HELLO bench\n");
+                if (::recv(client, digestLine, sizeof digestLine, MSG_WAITALL) != sizeof digestLine)
+                    return;
+            }
             drainer = std::thread([this] {
                 char sink[65536];
                 while (::recv(client, sink, sizeof sink, 0) > 0) { }
             });
-            sendAll(client, "PASSWD OK\n" + setups);
-            while (!going.load())
-                std::this_thread::yield();
-            sendAll(client, values);
-            sendAll(client, "OUTPUT-LABEL 7 done\n");
+            if (login)
+                sendAll(client, "PASSWD OK\n" + setups);
+            for (int round = 0; round < rounds; ++round) {
+                while (released.load() <= round)
+                    std::this_thread::yield();
+                sendAll(client, values);
+                QByteArray end = endLine;
+                sendAll(client, end.replace('%', QByteArray::number(round)));
+            }
         });
     }
-    void go() { going.store(true); }
+    void go() { ++released; }
 
 private:
     int listener = -1;
     int client = -1;
-    std::atomic<bool> going { false };
+    std::atomic<int> released { 0 };
     std::thread writer;
     std::thread drainer;
 };
+
+struct Spread
+{
+    double median;
+    double lowest;
+    double highest;
+};
+
+Spread spreadOf(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return { samples[samples.size() / 2], samples.front(), samples.back() };
+}
 
 // Counts the time spent repainting, so that it can be taken out of the reader's figure.
 class TimedApplication : public QApplication
@@ -221,20 +295,11 @@ int main(int argc, char **argv)
         .setValue(QStringLiteral("ip"), QString::fromLatin1(controllerAddress));
 
     const QByteArray values = valueLines();
-    std::size_t baselineLines = 0;
-    double baselineNs = 1e300;
-    double checksum = 0;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        std::size_t seen = 0;
-        checksum += minimalLoop(values, seen);
-        baselineNs = std::min(baselineNs, double(timer.nsecsElapsed()));
-        baselineLines = seen;
-    }
+    Controller controller(controllerAddress);
+    controller.start(true, setupLines(), values, "OUTPUT-LABEL 7 done%\n");
+    Controller leanController(leanAddress);
+    leanController.start(false, QByteArray(), values, "END\n");
 
-    Controller controller;
-    controller.start(setupLines(), values);
     MainWindow window;
     auto *status = window.findChild<QLabel *>(QStringLiteral("statusLabel"));
     auto *data = window.findChild<QWidget *>(QStringLiteral("dataWidget"));
@@ -251,25 +316,49 @@ int main(int argc, char **argv)
     window.findChild<QTabWidget *>(QStringLiteral("mainTabs"))->setCurrentIndex(4);
     waitUntil([] { return false; }, 200);
 
-    app.repaintNs = 0;
-    app.repaints = 0;
-    QElapsedTimer timer;
-    timer.start();
-    controller.go();
-    if (!waitUntil([doneButton] { return doneButton->text() == QLatin1String("F8\ndone"); },
-                   600000))
-        qFatal("the reader did not finish");
-    const double readerNs = double(timer.nsecsElapsed());
+    LeanReader lean;
+    lean.connectTo(leanAddress);
 
-    const double withoutRepaints = readerNs - double(app.repaintNs);
-    const double readerRate = lineCount / (withoutRepaints / 1e9);
-    const double baselineRate = double(baselineLines) / (baselineNs / 1e9);
-    std::printf("reply reader, %d CHANNEL lines (%.1f MiB) for %d channels (%d shown) over "
-                "loopback:\n"
-                "  client %.0f lines/s without repaints (%d repaints took %.0f ms of %.0f ms), "
-                "minimal loop %.0f lines/s: %.2fx slower (goal within 3x)\n",
-                lineCount, values.size() / 1048576.0, channelCount, shownChannels(), readerRate,
-                app.repaints, app.repaintNs / 1e6, readerNs / 1e6, baselineRate,
-                baselineRate / readerRate);
-    return checksum == 0.5 ? 1 : 0;
+    std::vector<double> clientNs, clientWithoutRepaintsNs, leanNs;
+    int repaints = 0;
+    for (int round = 0; round < rounds; ++round) {
+        app.repaintNs = 0;
+        app.repaints = 0;
+        QElapsedTimer timer;
+        timer.start();
+        controller.go();
+        const QString done = QStringLiteral("F8\ndone%1").arg(round);
+        if (!waitUntil([&] { return doneButton->text() == done; }, 600000))
+            qFatal("the reader did not finish");
+        clientNs.push_back(double(timer.nsecsElapsed()));
+        clientWithoutRepaintsNs.push_back(clientNs.back() - double(app.repaintNs));
+        repaints += app.repaints;
+
+        timer.start();
+        leanController.go();
+        if (!waitUntil([&] { return lean.roundDone(); }, 600000))
+            qFatal("the lean reader did not finish");
+        lean.nextRound();
+        leanNs.push_back(double(timer.nsecsElapsed()));
+    }
+
+    const auto perSecond = [](double ns) { return lineCount / (ns / 1e9); };
+    const Spread client = spreadOf(clientNs);
+    const Spread clientAlone = spreadOf(clientWithoutRepaintsNs);
+    const Spread baseline = spreadOf(leanNs);
+    std::printf("reply reader, %d CHANNEL lines (%.1f MiB) per round for %d channels (%d shown) "
+                "over loopback, %d alternating rounds (median, slowest-fastest):\n",
+                lineCount, values.size() / 1048576.0, channelCount, shownChannels(), rounds);
+    std::printf("  client         %.2f M lines/s (%.2f-%.2f), %d repaints in all\n",
+                perSecond(client.median) / 1e6, perSecond(client.highest) / 1e6,
+                perSecond(client.lowest) / 1e6, repaints);
+    std::printf("  client, repaints taken out %.2f M lines/s (%.2f-%.2f)\n",
+                perSecond(clientAlone.median) / 1e6, perSecond(clientAlone.highest) / 1e6,
+                perSecond(clientAlone.lowest) / 1e6);
+    std::printf("  lean Qt reader %.2f M lines/s (%.2f-%.2f)\n", perSecond(baseline.median) / 1e6,
+                perSecond(baseline.highest) / 1e6, perSecond(baseline.lowest) / 1e6);
+    std::printf("  client / lean: %.2fx the time per line, %.2fx without repaints (goal at most "
+                "2x)\n",
+                client.median / baseline.median, clientAlone.median / baseline.median);
+    return lean.checksum() == 0.5 ? 1 : 0;
 }

@@ -230,7 +230,7 @@ void TestProtocol::reply_data()
         << QByteArray("CHANNEL-SETUP a%20b x\r y") << "SETUP 612062 x\r" << none;
     QTest::newRow("CHANNEL-SETUP key at the bound")
         << QByteArray("CHANNEL-SETUP " + longKey(1024) + " x")
-        << "SETUP " + QString::fromLatin1(longKey(1024).toHex()) + " x" << none;
+        << QStringLiteral("SETUP %1 x").arg(QString::fromLatin1(longKey(1024).toHex())) << none;
     QTest::newRow("CHANNEL-SETUP key over the bound")
         << QByteArray("CHANNEL-SETUP " + longKey(1025) + " x") << QString()
         << QStringList { keyMessage };
@@ -247,14 +247,15 @@ void TestProtocol::reply_data()
         << QStringList { QStringLiteral("Error parsing value for channel \"a b\"") };
     QTest::newRow("CHANNEL key at the bound")
         << QByteArray("CHANNEL " + longKey(1024) + " 2")
-        << "CHANNEL " + QString::fromLatin1(longKey(1024).toHex()) + " 2" << none;
+        << QStringLiteral("CHANNEL %1 2").arg(QString::fromLatin1(longKey(1024).toHex())) << none;
     QTest::newRow("CHANNEL key over the bound")
         << QByteArray("CHANNEL " + longKey(1025) + " 2") << QString() << QStringList { keyMessage };
     QTest::newRow("CHANNEL key over the bound, value bad")
         << QByteArray("CHANNEL " + longKey(1025) + " x") << QString() << QStringList { keyMessage };
     QTest::newRow("encoded key decoding to the bound")
         << QByteArray("CHANNEL " + encodedKey(1024) + " 2")
-        << "CHANNEL " + QString::fromLatin1(QByteArray(1024, 'A').toHex()) + " 2" << none;
+        << QStringLiteral("CHANNEL %1 2").arg(QString::fromLatin1(QByteArray(1024, 'A').toHex()))
+        << none;
     QTest::newRow("encoded key decoding past the bound")
         << QByteArray("CHANNEL " + encodedKey(1025) + " 2") << QString()
         << QStringList { keyMessage };

@@ -92,6 +92,8 @@ private:
     void handleChannelSetup(const Protocol::ChannelSetupReply &reply);
     void handleChannel(const Protocol::ChannelReply &reply);
     void handleOutputLabel(const Protocol::OutputLabelReply &reply);
+    // Bounds what a caption makes the button ask of the window to what the screen has.
+    void keepCaptionOnScreen(QPushButton *button);
 
     void stepUpUpHandler(const QByteArray &name);
     void stepUpHandler(const QByteArray &name);

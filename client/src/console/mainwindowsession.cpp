@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -105,6 +106,23 @@ void MainWindow::handleOutputLabel(const Protocol::OutputLabelReply &reply)
     QPushButton *button = outputButtons[reply.index];
     button->setText(QStringLiteral("F%1\n%2").arg(QString::number(reply.index + 1), reply.label));
     button->setStyleSheet(QStringLiteral("font-size: 12pt"));
+    keepCaptionOnScreen(button);
+}
+
+void MainWindow::keepCaptionOnScreen(QPushButton *button)
+{
+    // A caption within the label bounds can still be wider than the screen allows for four
+    // buttons in a row (32 wide letters at 12 pt are); the button then shows only what fits
+    // rather than growing the window off the screen. Narrower captions keep their own size.
+    constexpr int columns = 4;
+    constexpr int rows = 3;
+    // Room for the margins, spacing and frames around the buttons.
+    constexpr int reservedWidth = 32;
+    constexpr int reservedHeight = 64;
+    const QRect screen = this->screen()->availableGeometry();
+    const QSize fits(screen.width() / columns - reservedWidth,
+                     screen.height() / (rows + 1) - reservedHeight);
+    button->setMinimumSize(button->minimumSizeHint().boundedTo(fits));
 }
 
 void MainWindow::slot_socketDisconnected()

@@ -24,8 +24,8 @@ bool isNameByte(char c)
 class NestingScanner
 {
 public:
-    NestingScanner(QByteArrayView document, int stopAbove)
-        : at(document.data()), end(document.data() + document.size()), stopAbove(stopAbove)
+    NestingScanner(QByteArrayView document, int deepestAllowed)
+        : at(document.data()), end(document.data() + document.size()), stopAbove(deepestAllowed)
     { }
 
     int deepest()
