@@ -5,7 +5,9 @@
 // alternate between the two; the figures are medians with their spread. Repaints are timed apart.
 
 #include "mainwindow.h"
+#include "protocol.h"
 #include "settingssandbox.h"
+#include "testnet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,8 +34,6 @@
 #include <vector>
 
 namespace {
-const char *const controllerAddress = "127.0.0.95";
-const char *const leanAddress = "127.0.0.98";
 constexpr int rounds = 5;
 constexpr int channelCount = 200;
 constexpr int lineCount = 1000000;
@@ -83,7 +83,7 @@ public:
     }
     void connectTo(const char *address)
     {
-        socket.connectToHost(QString::fromLatin1(address), 12369);
+        socket.connectToHost(QString::fromLatin1(address), Protocol::port);
         socket.waitForConnected(5000);
     }
     bool roundDone() const { return ends > endsSeen; }
@@ -180,7 +180,7 @@ public:
         setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in where {};
         where.sin_family = AF_INET;
-        where.sin_port = htons(12369);
+        where.sin_port = htons(Protocol::port);
         inet_pton(AF_INET, address, &where.sin_addr);
         if (::bind(listener, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0
             || ::listen(listener, 1) != 0)
@@ -290,14 +290,17 @@ int main(int argc, char **argv)
         if (type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
+    const QByteArray controllerAddress
+        = TestNet::addressText(TestNet::Host::ReaderBench).toLatin1();
+    const QByteArray leanAddress = TestNet::addressText(TestNet::Host::LeanReaderBench).toLatin1();
     SettingsSandbox sandbox;
     QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"))
         .setValue(QStringLiteral("ip"), QString::fromLatin1(controllerAddress));
 
     const QByteArray values = valueLines();
-    Controller controller(controllerAddress);
+    Controller controller(controllerAddress.constData());
     controller.start(true, setupLines(), values, "OUTPUT-LABEL 7 done%\n");
-    Controller leanController(leanAddress);
+    Controller leanController(leanAddress.constData());
     leanController.start(false, QByteArray(), values, "END\n");
 
     MainWindow window;
@@ -317,7 +320,7 @@ int main(int argc, char **argv)
     waitUntil([] { return false; }, 200);
 
     LeanReader lean;
-    lean.connectTo(leanAddress);
+    lean.connectTo(leanAddress.constData());
 
     std::vector<double> clientNs, clientWithoutRepaintsNs, leanNs;
     int repaints = 0;

@@ -5,10 +5,12 @@
 #include "fakecontroller.h"
 #include "linereader.h"
 #include "mainwindow.h"
+#include "protocol.h"
 #include "protocollimits.h"
 #include "replyreader.h"
 #include "selectiondialog.h"
 #include "settingssandbox.h"
+#include "testnet.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -28,8 +30,8 @@
 namespace {
 namespace Limits = Protocol::Limits;
 
-const QString controllerAddress = QStringLiteral("127.0.0.72");
-const QString deafControllerAddress = QStringLiteral("127.0.0.73");
+const QString controllerAddress = TestNet::addressText(TestNet::Host::Backpressure);
+const QString deafControllerAddress = TestNet::addressText(TestNet::Host::BackpressureDeaf);
 
 // Waits on the event loop itself: QTest::qWaitFor sleeps between looks, which would pace a
 // socket with a bounded buffer at one buffer per sleep.
@@ -154,7 +156,7 @@ class DeafController
 public:
     explicit DeafController(const QString &address)
     {
-        server.listen(QHostAddress(address), 12369);
+        server.listen(QHostAddress(address), Protocol::port);
         QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
             peer = server.nextPendingConnection();
             peer->setReadBufferSize(1);

@@ -3,6 +3,7 @@
 #include "linereader.h"
 #include "messagecapture.h"
 #include "protocol.h"
+#include "valueparser.h"
 #include "protocollimits.h"
 #include "setupdocumentcheck.h"
 
@@ -358,7 +359,7 @@ void TestProtocol::value()
     QFETCH(QByteArray, word);
     QFETCH(bool, ok);
     QFETCH(double, value);
-    const std::optional<double> parsed = Protocol::parseValue(word);
+    const std::optional<double> parsed = Protocol::parseChannelValue(word);
     QCOMPARE(parsed.has_value(), ok);
     if (ok)
         QCOMPARE(*parsed, value);

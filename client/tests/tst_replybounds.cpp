@@ -8,6 +8,7 @@
 #include "messagecapture.h"
 #include "protocollimits.h"
 #include "settingssandbox.h"
+#include "testnet.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,7 +25,7 @@
 #include <unistd.h>
 
 namespace {
-const QString controllerAddress = QStringLiteral("127.0.0.51");
+const QString controllerAddress = TestNet::addressText(TestNet::Host::ReplyBounds);
 const QByteArray plainDocument = "<channel/>";
 
 QByteArray setupReply(const QByteArray &encodedKey, const QByteArray &document = plainDocument)

@@ -1,6 +1,7 @@
 #include "protocol.h"
 
 #include "protocollimits.h"
+#include "valueparser.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -113,7 +114,7 @@ std::optional<TypedReply> channelReply(QByteArrayView keyWord, QByteArrayView va
     std::optional<QByteArray> key = boundedKey(keyWord);
     if (!key)
         return std::nullopt;
-    const std::optional<double> value = parseValue(valueWord);
+    const std::optional<double> value = parseChannelValue(valueWord);
     if (!value) {
         qDebug() << "Error parsing value for channel" << *key;
         return std::nullopt;
@@ -246,15 +247,6 @@ QList<ChannelListEntry> parseChannelList(QByteArrayView word)
                                   "Channel list entries with keys longer than %1 bytes skipped")
                                   .arg(Limits::keyBytes);
     return entries;
-}
-
-std::optional<double> parseValue(QByteArrayView word)
-{
-    bool ok = false;
-    const double value = word.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
 }
 
 std::optional<int> parseOutputIndex(QByteArrayView word)

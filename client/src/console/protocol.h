@@ -65,8 +65,6 @@ QByteArray percentDecode(const QByteArray &word);
 // entries whose key is over the key bound; a list with more usable entries than the picker's
 // bound is refused whole (empty result).
 QList<ChannelListEntry> parseChannelList(QByteArrayView word);
-// A channel value as QByteArray::toDouble reads it (surrounding white space ignored).
-std::optional<double> parseValue(QByteArrayView word);
 // An output index: a decimal integer from 0 to 7.
 std::optional<int> parseOutputIndex(QByteArrayView word);
 // An output label: percent-decoded UTF-8, never empty, within the caption bounds.

@@ -17,11 +17,15 @@ enum class Host : quint8 {
     SessionSilent = 32,
     SessionRefusing = 33,
     ChannelPage = 34,
+    ReplyBounds = 51,
+    Backpressure = 72,
+    BackpressureDeaf = 73,
     ControllerSim = 42,
     EndToEnd = 43,
     FuzzReader = 91,
     ReaderBench = 95,
     PollingBench = 96,
+    LeanReaderBench = 98,
 };
 
 constexpr int instanceCount = 256;
