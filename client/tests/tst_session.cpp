@@ -375,7 +375,7 @@ void TestSession::refusedConnect()
 {
     MessageCapture capture;
     startWindow(refusingAddress);
-    QCOMPARE(status(), QStringLiteral("Disconnected (ERROR)"));
+    QTRY_COMPARE(status(), QStringLiteral("Disconnected (ERROR)"));
     QCOMPARE(child<QLabel>("statusLabel")->styleSheet(),
              QStringLiteral("background-color: #ff4d4d;"));
     QCOMPARE(
@@ -390,6 +390,7 @@ void TestSession::connectTimesOut()
     SilentListener silent(silentAddress);
     MessageCapture capture;
     startWindow(silentAddress);
+    QVERIFY(QTest::qWaitFor([&capture] { return !capture.debugMessages().isEmpty(); }));
     QCOMPARE(status(), QStringLiteral("Disconnected"));
     QCOMPARE(capture.debugMessages(),
              QStringList {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "credentialstore.h"
 #include "linereader.h"
 
 #include <QAbstractSocket>
@@ -11,7 +12,6 @@
 
 class ChannelSetup;
 class ChannelWidget;
-class CredentialStore;
 class QCheckBox;
 class QColor;
 class QLabel;
@@ -59,7 +59,9 @@ private:
     void buildRunPage();
     void buildDataPage();
     void addStepPage(const QByteArray &name);
-    QString restoredPassword();
+    void restorePassword();
+    void takeStoredPassword(CredentialStore::ReadOutcome outcome, const QString &password);
+    void dropLegacyPassword(bool moved);
 
     void enableControls();
     void disableControls();
@@ -109,5 +111,10 @@ private:
     QList<QPushButton *> outputButtons;
 
     CredentialStore *credentialStore = nullptr;
+    // While the store has not answered: whether its answer may still fill the password field
+    // (until the operator edits it), and whether it makes the first connect (until the operator
+    // edits a field or connects).
+    bool awaitingStoredPassword = false;
+    bool connectOnStoredPassword = false;
     LineReader lineReader;
 };
