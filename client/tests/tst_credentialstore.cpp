@@ -245,7 +245,7 @@ void TestCredentialStore::operatorTextWinsOverALateAnswer()
     window = std::make_unique<MainWindow>();
     QSignalSpy answered(store(), &CredentialStore::signal_readFinished);
     // Typed before the event loop has run, so before any answer.
-    QTest::keyClicks(passwdEdit(), "typed");
+    QTest::keyClicks(passwdEdit(), QStringLiteral("typed"));
 
     QVERIFY(answered.wait());
     QCOMPARE(passwdEdit()->text(), QStringLiteral("typed"));

@@ -11,8 +11,8 @@ void AfterFirstPaint::run(QWidget *window, std::chrono::milliseconds latest,
     QTimer::singleShot(latest, watcher, &AfterFirstPaint::fire);
 }
 
-AfterFirstPaint::AfterFirstPaint(QWidget *window, std::function<void()> action)
-    : QObject(window), action(std::move(action))
+AfterFirstPaint::AfterFirstPaint(QWidget *window, std::function<void()> toRun)
+    : QObject(window), action(std::move(toRun))
 {
     window->installEventFilter(this);
 }

@@ -20,7 +20,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    AfterFirstPaint(QWidget *window, std::function<void()> action);
+    AfterFirstPaint(QWidget *window, std::function<void()> toRun);
     void fire();
 
     std::function<void()> action;

@@ -6,8 +6,8 @@
 
 const QString CredentialStore::serviceName = QStringLiteral("Torvane");
 
-CredentialStore::CredentialStore(const QString &account, QObject *parent)
-    : QObject(parent), account(account)
+CredentialStore::CredentialStore(const QString &entry, QObject *parent)
+    : QObject(parent), account(entry)
 {
     readTimer.setSingleShot(true);
     connect(&readTimer, &QTimer::timeout, this, &CredentialStore::readTimedOut);

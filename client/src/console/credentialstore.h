@@ -33,9 +33,9 @@ public:
     };
     Q_ENUM(ReadOutcome)
 
-    // account names the entry within the service; the main window uses its settings file, so
+    // entry names the password within the service; the main window uses its settings file, so
     // each settings profile remembers its own password.
-    explicit CredentialStore(const QString &account, QObject *parent = nullptr);
+    explicit CredentialStore(const QString &entry, QObject *parent = nullptr);
     ~CredentialStore() override;
 
     // Starts reading the stored password; signal_readFinished follows once, from the event loop.
