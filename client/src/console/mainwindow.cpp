@@ -356,5 +356,8 @@ void MainWindow::setStatus(const QString &text)
 void MainWindow::setStatus(const QString &text, const QColor &background)
 {
     statusLabel->setText(text);
-    statusLabel->setStyleSheet(QStringLiteral("background-color: %1;").arg(background.name()));
+    const QString sheet = QStringLiteral("background-color: %1;").arg(background.name());
+    // A sheet set anew polishes the label anew, even when it is the one it has.
+    if (statusLabel->styleSheet() != sheet)
+        statusLabel->setStyleSheet(sheet);
 }
