@@ -55,6 +55,10 @@ int childMain(int argc, char **argv, const QString &mode)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, sandbox);
     auto window = std::make_unique<MainWindow>();
     auto *passwdEdit = window->findChild<QLineEdit *>(QStringLiteral("passwdEdit"));
+    // The credential store answers through the event loop; a child that sees no answer reports
+    // the empty field, which its parent test then fails on.
+    if (mode == QLatin1String("report"))
+        (void)QTest::qWaitFor([passwdEdit] { return !passwdEdit->text().isEmpty(); });
     QTextStream out(stdout);
     out << passwdEdit->text() << Qt::endl;
     if (mode == QLatin1String("type")) {
@@ -244,7 +248,7 @@ void TestMainWindow::restoresAddressAndPassword()
     QVERIFY(console->startWindow());
 
     QCOMPARE(child<QLineEdit>("ipAddrEdit")->text(), QStringLiteral("not an address"));
-    QCOMPARE(child<QLineEdit>("passwdEdit")->text(), QStringLiteral("s3cret"));
+    QTRY_COMPARE(child<QLineEdit>("passwdEdit")->text(), QStringLiteral("s3cret"));
     QVERIFY(!settingsFileText().contains(QLatin1String("s3cret")));
 }
 
@@ -260,7 +264,7 @@ void TestMainWindow::legacyPasswordMovesToStore()
     QCOMPARE(CredentialStore(account()).read(), std::optional<QString>("old-secret"));
 
     QVERIFY(console->startWindow());
-    QCOMPARE(child<QLineEdit>("passwdEdit")->text(), QStringLiteral("old-secret"));
+    QTRY_COMPARE(child<QLineEdit>("passwdEdit")->text(), QStringLiteral("old-secret"));
 }
 
 void TestMainWindow::legacyPasswordStaysWithoutStore()

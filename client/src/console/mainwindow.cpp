@@ -1,8 +1,8 @@
 #include "mainwindow.h"
 
+#include "afterfirstpaint.h"
 #include "channelsetupdescriptor.h"
 #include "colourtable.h"
-#include "credentialstore.h"
 #include "units.h"
 
 #include <QCheckBox>
@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTcpSocket>
 #include <QTimer>
@@ -24,6 +25,8 @@ const QString ipKey = QStringLiteral("ip");
 const QString alwaysOnTopKey = QStringLiteral("alwaysOnTop");
 const QString legacyPasswordKey = QStringLiteral("pass");
 constexpr int pollingIntervalMs = 100;
+// The credential store is asked once the first frame is on screen, or after this at the latest.
+constexpr std::chrono::milliseconds storeReadLatestStart { 1000 };
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
@@ -80,17 +83,21 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buildDataPage();
 
     disableControls();
-    slot_connect();
+    // Without a password yet, the first connect follows the store's answer.
+    if (!connectOnStoredPassword)
+        slot_connect();
 }
 
 MainWindow::~MainWindow()
 {
-    credentialStore->waitForWrites();
-    // The socket outlives the widgets' destruction no longer than this: its last signals must not
-    // reach a window that is going away.
+    // Nothing may reach a window that is going away: the socket and the store fall silent before
+    // the wait for the last password write, so no reply is handled (no picker opens) meanwhile.
+    dataPollingTimer->stop();
     socket->disconnect(this);
     socket->abort();
     flushChannelKeys();
+    disconnect(credentialStore, &CredentialStore::signal_readFinished, this, nullptr);
+    credentialStore->waitForWrites();
     settings->sync();
 }
 
@@ -110,13 +117,19 @@ void MainWindow::buildSetupPage()
     ipAddrEdit->setText(settings->value(ipKey).toString());
     ipAddrEdit->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(ipAddrEdit, &QLineEdit::textChanged, this, &MainWindow::slot_ipAddrChanged);
+    connect(ipAddrEdit, &QLineEdit::textChanged, this, [this] { connectOnStoredPassword = false; });
 
     passwdEdit = new QLineEdit(setupPage);
     passwdEdit->setObjectName(QStringLiteral("passwdEdit"));
     setupLayout->addRow(QStringLiteral("PASSWORD:"), passwdEdit);
-    passwdEdit->setText(restoredPassword());
+    restorePassword();
     passwdEdit->setEchoMode(QLineEdit::Password);
     connect(passwdEdit, &QLineEdit::textChanged, this, &MainWindow::slot_passwdChanged);
+    // The operator's own text wins over an answer still to come.
+    connect(passwdEdit, &QLineEdit::textChanged, this, [this] {
+        awaitingStoredPassword = false;
+        connectOnStoredPassword = false;
+    });
 
     alwaysOnTopCheckBox = new QCheckBox(setupPage);
     alwaysOnTopCheckBox->setObjectName(QStringLiteral("alwaysOnTopCheckBox"));
@@ -130,24 +143,58 @@ void MainWindow::buildSetupPage()
     connectButton->setObjectName(QStringLiteral("connectButton"));
     setupLayout->addRow(connectButton);
     connect(connectButton, &QPushButton::clicked, this, &MainWindow::slot_connect);
+    connect(connectButton, &QPushButton::clicked, this,
+            [this] { connectOnStoredPassword = false; });
     connectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     mainTabs->addTab(setupPage, QStringLiteral("SETUP"));
 }
 
-QString MainWindow::restoredPassword()
+void MainWindow::restorePassword()
 {
-    // The password's older home was the settings file: move it to the credential store once. When
-    // the store cannot be reached it stays where it is until a later start can move it.
+    // The password's older home was the settings file. While it is there it is the password used;
+    // it leaves the settings once the credential store has taken it, and stays when the store
+    // cannot be reached.
     if (settings->contains(legacyPasswordKey)) {
-        const QString password = settings->value(legacyPasswordKey).toString();
-        if (credentialStore->writeAndWait(password)) {
-            settings->remove(legacyPasswordKey);
-            settings->sync();
-        }
-        return password;
+        passwdEdit->setText(settings->value(legacyPasswordKey).toString());
+        connect(credentialStore, &CredentialStore::signal_writeFinished, this,
+                &MainWindow::dropLegacyPassword);
+        credentialStore->write(passwdEdit->text());
+        return;
     }
-    return credentialStore->read().value_or(QString());
+    // Asking the store costs more than building the window (loading its backend, a key exchange),
+    // so it waits for the first frame; the first connect waits for its answer.
+    connect(credentialStore, &CredentialStore::signal_readFinished, this,
+            &MainWindow::takeStoredPassword);
+    awaitingStoredPassword = true;
+    connectOnStoredPassword = true;
+    AfterFirstPaint::run(this, storeReadLatestStart, [this] { credentialStore->startRead(); });
+}
+
+void MainWindow::takeStoredPassword(CredentialStore::ReadOutcome outcome, const QString &password)
+{
+    const bool fill = awaitingStoredPassword && outcome == CredentialStore::ReadOutcome::Found;
+    // A store that does not answer leaves the login to the operator: the digest of a password
+    // nobody chose would only be refused.
+    const bool connectNow
+        = connectOnStoredPassword && outcome != CredentialStore::ReadOutcome::NoAnswer;
+    awaitingStoredPassword = false;
+    connectOnStoredPassword = false;
+    if (fill) {
+        // Restored without a signal, so nothing is stored again and nothing aborted.
+        const QSignalBlocker blocker(passwdEdit);
+        passwdEdit->setText(password);
+    }
+    if (connectNow)
+        slot_connect();
+}
+
+void MainWindow::dropLegacyPassword(bool moved)
+{
+    if (!moved || !settings->contains(legacyPasswordKey))
+        return;
+    settings->remove(legacyPasswordKey);
+    settings->sync();
 }
 
 void MainWindow::buildOutputsPage()
@@ -277,7 +324,11 @@ void MainWindow::slot_alwaysOnTopChanged(int state)
 {
     settings->setValue(alwaysOnTopKey, state);
     settings->sync();
-    setWindowFlags(state != 0 ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
+    const Qt::WindowFlags flags = state != 0 ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window;
+    // Setting the flags a window already has would still rebuild it and polish it anew. (The
+    // toolkit adds its decoration hints to either choice, so only the stay-on-top bit can differ.)
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != (state != 0))
+        setWindowFlags(flags);
     show();
     activateWindow();
 }
@@ -307,5 +358,8 @@ void MainWindow::setStatus(const QString &text)
 void MainWindow::setStatus(const QString &text, const QColor &background)
 {
     statusLabel->setText(text);
-    statusLabel->setStyleSheet(QStringLiteral("background-color: %1;").arg(background.name()));
+    const QString sheet = QStringLiteral("background-color: %1;").arg(background.name());
+    // A sheet set anew polishes the label anew, even when it is the one it has.
+    if (statusLabel->styleSheet() != sheet)
+        statusLabel->setStyleSheet(sheet);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "credentialstore.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -19,7 +21,6 @@ struct OutputLabelReply;
 
 class ChannelSetup;
 class ChannelWidget;
-class CredentialStore;
 class QCheckBox;
 class QColor;
 class QLabel;
@@ -68,7 +69,9 @@ private:
     void buildRunPage();
     void buildDataPage();
     void addStepPage(const QByteArray &name);
-    QString restoredPassword();
+    void restorePassword();
+    void takeStoredPassword(CredentialStore::ReadOutcome outcome, const QString &password);
+    void dropLegacyPassword(bool moved);
 
     void enableControls();
     void disableControls();
@@ -133,4 +136,9 @@ private:
 
     CredentialStore *credentialStore = nullptr;
     ReplyReader *replyReader = nullptr;
+    // While the store has not answered: whether its answer may still fill the password field
+    // (until the operator edits it), and whether it makes the first connect (until the operator
+    // edits a field or connects).
+    bool awaitingStoredPassword = false;
+    bool connectOnStoredPassword = false;
 };

@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
 const QByteArray markerLine = QByteArrayLiteral("START-STOP\n");
 constexpr int syncButtonIndex = 7;
+// Longer than the store's own time-out, which ends every read.
+constexpr int storeAnswerTimeoutMs = 30000;
 } // namespace
 
 ConsoleFixture::ConsoleFixture()
@@ -80,8 +83,15 @@ SimulatorProcess &ConsoleFixture::simulator() const
 bool ConsoleFixture::startWindow()
 {
     closeWindow();
+    // The window asks the credential store after its first frame and makes its first connect
+    // once the store has answered; a password still under the older settings key is used at once.
+    const bool asksStore = !clientSettings().contains(QStringLiteral("pass"));
     mainWindow = std::make_unique<MainWindow>();
-    return QTest::qWaitFor([this] { return mainWindow->isVisible(); });
+    auto *store = mainWindow->findChild<CredentialStore *>();
+    QSignalSpy answered(store, &CredentialStore::signal_readFinished);
+    if (!QTest::qWaitFor([this] { return mainWindow->isVisible(); }))
+        return false;
+    return !asksStore || !answered.isEmpty() || answered.wait(storeAnswerTimeoutMs);
 }
 
 void ConsoleFixture::closeWindow()
