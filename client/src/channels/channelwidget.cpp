@@ -32,7 +32,7 @@ const char menuStyleSheet[] = "QMenu::item { padding: 10px; font-size: 20pt }";
 
 } // namespace
 
-ChannelWidget::ChannelWidget(ChannelSetup *setup, QWidget *parent)
+ChannelWidget::ChannelWidget(ChannelSetup *channelSetup, QWidget *parent)
     : QWidget(parent), maxSeen(notANumber), minSeen(notANumber)
 {
     auto *removeAction = new QAction(QStringLiteral("Remove"), this);
@@ -47,8 +47,8 @@ ChannelWidget::ChannelWidget(ChannelSetup *setup, QWidget *parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
     history.reserve(historyCapacity);
 
-    setup->setParent(this);
-    this->setup = setup;
+    channelSetup->setParent(this);
+    setup = channelSetup;
 }
 
 ChannelWidget::~ChannelWidget() = default;
