@@ -211,13 +211,13 @@ Result measure(int channelCount, int measuredSeconds, int warmUpSeconds, bool fu
 {
     Result result;
     result.channels = channelCount;
-    // The settings profile the client will find: its own for each run.
-    QTemporaryDir profile;
-    qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
+    // The settings path is looked up once per process: every run shares the sweep's profile.
     QSettings settings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
     settings.setValue(QStringLiteral("ip"), controllerAddress);
     settings.setValue(QStringLiteral("channelKeys"), benchChannelKeys(channelCount));
     settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return failed("the settings could not be written");
     const QString password = QString::number(QRandomGenerator::system()->generate64(), 36);
     if (!CredentialStore(settings.fileName()).writeAndWait(password))
         return failed("the credential store did not take the password");
@@ -236,7 +236,6 @@ Result measure(int channelCount, int measuredSeconds, int warmUpSeconds, bool fu
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DATA_PAGE_PROBE_PATH));
     environment.insert(QStringLiteral("POLLBENCH_CHANNELS"), QString::number(channelCount));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.path());
     Child client(QStringLiteral(CLIENT_PATH), {}, environment, clock);
     const std::optional<Child::Line> ready
         = client.waitForLine(QStringLiteral("ready "), readyTimeoutMs);
@@ -314,6 +313,9 @@ int main(int argc, char **argv)
             counts.append(qMax(1, count.toInt()));
     }
     const bool fullHistory = argc > 4 && QByteArray(argv[4]) == "full";
+    // The settings profile the client will find: set before any settings path is looked up.
+    QTemporaryDir profile;
+    qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
 
     QList<Result> results;
