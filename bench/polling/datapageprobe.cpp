@@ -1,9 +1,10 @@
 // Preloaded into the client (LD_PRELOAD) by the polling benchmark: once the main window holds its
 // first channel widget (so the login is done), shows the "DATA" page as an operator's click would,
-// and once the page holds POLLBENCH_CHANNELS channel widgets, writes "ready <count> <tab text>" and
+// and once the page shows POLLBENCH_CHANNELS channel widgets, writes "ready <count> <tab text>" and
 // stops looking, so that nothing of it runs while the client is measured.
 
 #include <QApplication>
+#include <QPair>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -12,12 +13,18 @@ namespace {
 constexpr int dataPageIndex = 4;
 constexpr int lookIntervalMs = 50;
 
-int channelWidgetCount(const QWidget *dataPage)
+// Channel widgets on the page, and how many of them are shown.
+QPair<int, int> channelWidgetCount(const QWidget *dataPage)
 {
     int count = 0;
-    for (const QObject *child : dataPage->children())
-        count += child->inherits("ChannelWidget") ? 1 : 0;
-    return count;
+    int shown = 0;
+    for (const QObject *child : dataPage->children()) {
+        if (!child->inherits("ChannelWidget"))
+            continue;
+        ++count;
+        shown += static_cast<const QWidget *>(child)->isVisible() ? 1 : 0;
+    }
+    return { count, shown };
 }
 
 void look(QTimer *timer, int wanted)
@@ -27,12 +34,12 @@ void look(QTimer *timer, int wanted)
         auto *dataPage = window->findChild<QWidget *>(QStringLiteral("dataWidget"));
         if (!tabs || !dataPage)
             continue;
-        const int count = channelWidgetCount(dataPage);
+        const auto [count, shown] = channelWidgetCount(dataPage);
         if (count > 0 && tabs->currentIndex() != dataPageIndex)
             tabs->setCurrentIndex(dataPageIndex);
-        if (count >= wanted) {
+        if (shown >= wanted) {
             timer->stop();
-            std::printf("ready %d %s\n", count, qPrintable(tabs->tabText(tabs->currentIndex())));
+            std::printf("ready %d %s\n", shown, qPrintable(tabs->tabText(tabs->currentIndex())));
             std::fflush(stdout);
         }
         return;

@@ -122,7 +122,10 @@ void ChannelValueTextTest::displayValueTextTail_data()
     QTest::addColumn<Labels>("labels");
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("maxCharacters");
-    const Labels bits { { 1, "a" }, { 2, "b" }, { 4, "c" } }; // -1 gives "1 a; 2 b; 4 c", 13
+    // -1 gives "1 a; 2 b; 4 c", 13 characters.
+    const Labels bits { { 1, QStringLiteral("a") },
+                        { 2, QStringLiteral("b") },
+                        { 4, QStringLiteral("c") } };
     Labels many;
     for (int key = 1; key <= 20000; ++key)
         many.insert(key, QStringLiteral("label %1").arg(key));

@@ -49,11 +49,11 @@ void ChannelStaticLayers::prepare(const QWidget &widget, const ChannelGeometry &
 {
     if (prepared && drawnFor(widget, geometry, stamp, scale))
         return;
-    const bool sizeChanged = !prepared || !sameGeometry(this->geometry, geometry)
-        || pixelRatio != widget.devicePixelRatioF();
-    const bool lookChanged = !prepared || font != widget.font()
-        || pen != widget.palette().color(widget.foregroundRole());
-    const bool setupChanged = !prepared || !this->stamp.sameStaticParts(stamp);
+    const bool sizeChanged = !prepared || !sameGeometry(drawnGeometry, geometry)
+        || drawnPixelRatio != widget.devicePixelRatioF();
+    const bool lookChanged = !prepared || drawnFont != widget.font()
+        || drawnPen != widget.palette().color(widget.foregroundRole());
+    const bool setupChanged = !prepared || !drawnStamp.sameStaticParts(stamp);
     if (sizeChanged || lookChanged || setupChanged)
         drawTitle(widget, geometry, setup);
     drawScale(widget, geometry, setup, scale);
@@ -61,12 +61,12 @@ void ChannelStaticLayers::prepare(const QWidget &widget, const ChannelGeometry &
         drawFrame(widget, geometry);
 
     prepared = true;
-    this->geometry = geometry;
-    this->stamp = stamp;
-    this->scale = scale;
-    font = widget.font();
-    pen = widget.palette().color(widget.foregroundRole());
-    pixelRatio = widget.devicePixelRatioF();
+    drawnGeometry = geometry;
+    drawnStamp = stamp;
+    drawnScale = scale;
+    drawnFont = widget.font();
+    drawnPen = widget.palette().color(widget.foregroundRole());
+    drawnPixelRatio = widget.devicePixelRatioF();
 }
 
 void ChannelStaticLayers::release()
@@ -75,7 +75,7 @@ void ChannelStaticLayers::release()
     title.clear();
     scaleParts.clear();
     frame.clear();
-    stamp = ChannelSetupStamp();
+    drawnStamp = ChannelSetupStamp();
 }
 
 qsizetype ChannelStaticLayers::bytes() const
@@ -86,9 +86,10 @@ qsizetype ChannelStaticLayers::bytes() const
 bool ChannelStaticLayers::drawnFor(const QWidget &widget, const ChannelGeometry &geometry,
                                    const ChannelSetupStamp &stamp, const ChannelScale &scale) const
 {
-    return sameGeometry(this->geometry, geometry) && sameScale(this->scale, scale)
-        && pixelRatio == widget.devicePixelRatioF() && this->stamp.sameStaticParts(stamp)
-        && font == widget.font() && pen == widget.palette().color(widget.foregroundRole());
+    return sameGeometry(drawnGeometry, geometry) && sameScale(drawnScale, scale)
+        && drawnPixelRatio == widget.devicePixelRatioF() && drawnStamp.sameStaticParts(stamp)
+        && drawnFont == widget.font()
+        && drawnPen == widget.palette().color(widget.foregroundRole());
 }
 
 void ChannelStaticLayers::paintTitle(QPainter &painter) const

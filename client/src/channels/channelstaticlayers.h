@@ -43,12 +43,12 @@ private:
     void drawFrame(const QWidget &widget, const ChannelGeometry &geometry);
 
     bool prepared = false;
-    ChannelGeometry geometry;
-    ChannelSetupStamp stamp;
-    ChannelScale scale;
-    QFont font;
-    QColor pen;
-    qreal pixelRatio = 1;
+    ChannelGeometry drawnGeometry;
+    ChannelSetupStamp drawnStamp;
+    ChannelScale drawnScale;
+    QFont drawnFont;
+    QColor drawnPen;
+    qreal drawnPixelRatio = 1;
 
     QList<PaintPiece> title;
     QList<PaintPiece> scaleParts;

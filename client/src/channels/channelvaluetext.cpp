@@ -43,12 +43,12 @@ QString ChannelSetup::labelText(double displayValue) const
     if (labels.isEmpty())
         return generalNumber(displayValue);
 
-    const std::optional<qint32> valueKey = truncatedKey(displayValue);
+    const std::optional<qint32> whole = truncatedKey(displayValue);
     if (unitType == Bitfield) {
         QStringList matches;
-        if (valueKey) {
+        if (whole) {
             for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
-                if ((*valueKey & it.key()) > 0)
+                if ((*whole & it.key()) > 0)
                     matches.append(
                         QStringLiteral("%1 %2").arg(QString::number(it.key()), it.value()));
             }
@@ -56,7 +56,7 @@ QString ChannelSetup::labelText(double displayValue) const
         return matches.isEmpty() ? generalNumber(displayValue) : matches.join(QStringLiteral("; "));
     }
     if (unitType == Enumerated) {
-        const auto found = valueKey ? labels.constFind(*valueKey) : labels.cend();
+        const auto found = whole ? labels.constFind(*whole) : labels.cend();
         const QString label = found != labels.cend() ? found.value() : QStringLiteral("unknown");
         return QStringLiteral("%1 %2").arg(displayValue).arg(label);
     }
@@ -83,8 +83,8 @@ QString ChannelSetup::displayValueTextTail(double displayValue, qsizetype maxCha
             *cut = text.size() > maxCharacters;
         return text.size() > maxCharacters ? text.right(maxCharacters) : text;
     };
-    const std::optional<qint32> key = truncatedKey(displayValue);
-    if (unitType != Bitfield || labels.isEmpty() || !key)
+    const std::optional<qint32> whole = truncatedKey(displayValue);
+    if (unitType != Bitfield || labels.isEmpty() || !whole)
         return tail(displayValueText(displayValue));
 
     // From the highest key down, until the parts found are longer than the tail.
@@ -93,7 +93,7 @@ QString ChannelSetup::displayValueTextTail(double displayValue, qsizetype maxCha
     qsizetype length = -separator.size();
     for (auto it = labels.cend(); it != labels.cbegin() && length <= maxCharacters;) {
         --it;
-        if ((*key & it.key()) > 0) {
+        if ((*whole & it.key()) > 0) {
             matches.prepend(QStringLiteral("%1 %2").arg(QString::number(it.key()), it.value()));
             length += matches.first().size() + separator.size();
         }

@@ -32,7 +32,7 @@ const char menuStyleSheet[] = "QMenu::item { padding: 10px; font-size: 20pt }";
 
 } // namespace
 
-ChannelWidget::ChannelWidget(ChannelSetup *ownedSetup, QWidget *parent)
+ChannelWidget::ChannelWidget(ChannelSetup *channelSetup, QWidget *parent)
     : QWidget(parent), maxSeen(notANumber), minSeen(notANumber)
 {
     auto *removeAction = new QAction(QStringLiteral("Remove"), this);
@@ -47,8 +47,8 @@ ChannelWidget::ChannelWidget(ChannelSetup *ownedSetup, QWidget *parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
     history.reserve(historyCapacity);
 
-    ownedSetup->setParent(this);
-    setup = ownedSetup;
+    channelSetup->setParent(this);
+    setup = channelSetup;
 }
 
 ChannelWidget::~ChannelWidget() = default;

@@ -69,18 +69,18 @@ void ValueTextLayer::prepare(const QWidget &widget, const QPoint &origin, const 
                              int flags, const QString &text, const QFont &font,
                              const QColor &colour)
 {
-    if (prepared && this->origin == origin && this->rect == rect && this->flags == flags
-        && this->text == text && this->colour == colour && pixelRatio == widget.devicePixelRatioF()
-        && this->font == font)
+    if (prepared && laidOrigin == origin && laidRect == rect && laidFlags == flags
+        && laidText == text && laidColour == colour && laidPixelRatio == widget.devicePixelRatioF()
+        && laidFont == font)
         return;
     prepared = true;
-    this->origin = origin;
-    this->rect = rect;
-    this->flags = flags;
-    this->text = text;
-    this->font = font;
-    this->colour = colour;
-    pixelRatio = widget.devicePixelRatioF();
+    laidOrigin = origin;
+    laidRect = rect;
+    laidFlags = flags;
+    laidText = text;
+    laidFont = font;
+    laidColour = colour;
+    laidPixelRatio = widget.devicePixelRatioF();
     pieces.clear();
     clipped = false;
     if (needsFullLayout(text) || !layOutGlyphs(widget))
@@ -94,7 +94,7 @@ void ValueTextLayer::paint(QPainter &painter, qreal opacity) const
     painter.save();
     painter.setOpacity(opacity);
     if (clipped)
-        painter.setClipRect(rect.translated(origin));
+        painter.setClipRect(laidRect.translated(laidOrigin));
     for (const PaintPiece &piece : pieces)
         piece.paint(painter);
     painter.restore();
@@ -110,7 +110,7 @@ void ValueTextLayer::release()
 // whole-pixel line positions, clipped to it when the text does not fit.
 bool ValueTextLayer::layOutGlyphs(const QWidget &widget)
 {
-    QTextLayout layout(text, font, &widget);
+    QTextLayout layout(laidText, laidFont, &widget);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -129,25 +129,25 @@ bool ValueTextLayer::layOutGlyphs(const QWidget &widget)
     }
     layout.endLayout();
 
-    const QRectF area(rect);
+    const QRectF area(laidRect);
     // The unrounded line height, as the painter centres by it.
     const qreal height = line.ascent() + line.descent();
     const qreal width = line.naturalTextWidth();
     qreal yOffset = 0;
-    if (flags & Qt::AlignBottom)
+    if (laidFlags & Qt::AlignBottom)
         yOffset = area.height() - height;
-    else if (flags & Qt::AlignVCenter)
+    else if (laidFlags & Qt::AlignVCenter)
         yOffset = (area.height() - height) / 2;
     qreal xOffset = 0;
-    if (flags & Qt::AlignRight)
+    if (laidFlags & Qt::AlignRight)
         xOffset = area.width() - line.horizontalAdvance();
-    else if (flags & Qt::AlignHCenter)
+    else if (laidFlags & Qt::AlignHCenter)
         xOffset = (area.width() - line.horizontalAdvance()) / 2;
     clipped = !area.contains(QRectF(area.x() + xOffset, area.y() + yOffset, width, height));
-    const QPointF start = QPointF(origin) + QPointF(area.x() + xOffset, area.y() + yOffset);
+    const QPointF start = QPointF(laidOrigin) + QPointF(area.x() + xOffset, area.y() + yOffset);
 
-    const QRect shown = rect.translated(origin);
-    const QString fontKey = font.key();
+    const QRect shown = laidRect.translated(laidOrigin);
+    const QString fontKey = laidFont.key();
     for (const QGlyphRun &run : layout.glyphRuns()) {
         const QRawFont rawFont = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
@@ -162,18 +162,20 @@ bool ValueTextLayer::layOutGlyphs(const QWidget &widget)
             const int stepX = int(std::lround((position.x() - wholeX) * subpixelSteps));
             const int stepY = int(std::lround((position.y() - wholeY) * subpixelSteps));
             const QPointF offset(qreal(stepX) / subpixelSteps, qreal(stepY) / subpixelSteps);
-            const QRect area = glyphArea(rawFont, glyphs.at(i), offset);
-            const QPoint at = QPoint(int(wholeX), int(wholeY)) + area.topLeft();
+            const QRect glyphBox = glyphArea(rawFont, glyphs.at(i), offset);
+            const QPoint at = QPoint(int(wholeX), int(wholeY)) + glyphBox.topLeft();
             // Of a text that does not fit, only the glyphs within the rectangle can be seen.
-            if (clipped && !QRect(at, area.size()).intersects(shown))
+            if (clipped && !QRect(at, glyphBox.size()).intersects(shown))
                 continue;
-            const QString key = glyphKey(runKey, colour, glyphs.at(i), stepX, stepY, pixelRatio);
+            const QString key
+                = glyphKey(runKey, laidColour, glyphs.at(i), stepX, stepY, laidPixelRatio);
             PaintPiece piece;
             QPixmap cached;
             if (QPixmapCache::find(key, &cached)) {
                 piece.image = cached.toImage();
             } else {
-                piece.image = drawGlyph(rawFont, glyphs.at(i), offset, area, colour, widget);
+                piece.image
+                    = drawGlyph(rawFont, glyphs.at(i), offset, glyphBox, laidColour, widget);
                 QPixmapCache::insert(key, QPixmap::fromImage(piece.image));
             }
             piece.at = at;
@@ -186,14 +188,14 @@ bool ValueTextLayer::layOutGlyphs(const QWidget &widget)
 // Anything else: the painter's own text drawing into a layer, kept until the text changes.
 void ValueTextLayer::drawAsLayer(const QWidget &widget)
 {
-    const QRect area = rect.translated(origin);
+    const QRect area = laidRect.translated(laidOrigin);
     QImage layer = transparentLayer(area, widget);
     QPainter painter(&layer);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-area.topLeft() + origin);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(rect, flags, text);
+    painter.translate(-area.topLeft() + laidOrigin);
+    painter.setFont(laidFont);
+    painter.setPen(laidColour);
+    painter.drawText(laidRect, laidFlags, laidText);
     painter.end();
     clipped = false;
     pieces = inkedPieces(layer, area);

@@ -32,13 +32,13 @@ private:
     void drawAsLayer(const QWidget &widget);
 
     bool prepared = false;
-    QPoint origin;
-    QRect rect;
-    int flags = 0;
-    QString text;
-    QFont font;
-    QColor colour;
-    qreal pixelRatio = 1;
+    QPoint laidOrigin;
+    QRect laidRect;
+    int laidFlags = 0;
+    QString laidText;
+    QFont laidFont;
+    QColor laidColour;
+    qreal laidPixelRatio = 1;
     bool clipped = false;
     QList<PaintPiece> pieces;
 };
