@@ -304,14 +304,14 @@ void Session::handleChannelSetup(const QByteArray &line, const Words &words)
         return;
     }
     const QString key = LineCodec::percentDecode(words.at(1));
-    const ChannelDefinition *spec = context.catalogue->find(key);
-    if (!spec) {
+    const ChannelDefinition *definition = context.catalogue->find(key);
+    if (!definition) {
         log(QStringLiteral("CHANNEL-SETUP %1: unknown channel, no reply")
                 .arg(LineCodec::quoted(key)));
         return;
     }
-    reply("CHANNEL-SETUP " + LineCodec::percentEncode(spec->key) + ' '
-          + spec->setupXml().toBase64());
+    reply("CHANNEL-SETUP " + LineCodec::percentEncode(definition->key) + ' '
+          + definition->setupXml().toBase64());
     log(QStringLiteral("CHANNEL-SETUP %1: setup sent").arg(LineCodec::quoted(key)));
 }
 
@@ -322,8 +322,8 @@ void Session::handleChannel(const QByteArray &line, const Words &words)
         return;
     }
     const QString key = LineCodec::percentDecode(words.at(1));
-    const ChannelDefinition *spec = context.catalogue->find(key);
-    if (!spec) {
+    const ChannelDefinition *definition = context.catalogue->find(key);
+    if (!definition) {
         // Logged once per key: the console polls ten times a second.
         if (!unknownPolledKeys.contains(key)) {
             unknownPolledKeys.insert(key);
@@ -332,8 +332,8 @@ void Session::handleChannel(const QByteArray &line, const Words &words)
         }
         return;
     }
-    const double value = spec->value(*context.bench);
-    reply("CHANNEL " + LineCodec::percentEncode(spec->key) + ' '
+    const double value = definition->value(*context.bench);
+    reply("CHANNEL " + LineCodec::percentEncode(definition->key) + ' '
           + QByteArray::number(value, 'g', 10));
 
     if (context.verbose) {
