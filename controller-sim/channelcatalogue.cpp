@@ -108,7 +108,8 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     for (int i = 0; i < OutputLabels::outputCount; ++i) {
         const QString label = OutputLabels::label(i);
         const QString caption = QStringLiteral("F%1").arg(i + 1);
-        outputs.labels.insert(1 << i, label.isEmpty() ? caption : caption + ' ' + label);
+        outputs.labels.insert(1 << i,
+                              label.isEmpty() ? caption : caption + QLatin1Char(' ') + label);
     }
     add(outputs);
 
