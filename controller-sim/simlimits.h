@@ -37,4 +37,8 @@ constexpr qsizetype loggedCharacters = 200;
 // console leaves before.
 constexpr int acceptRetryMilliseconds = 1000;
 
+// Descriptors kept free of connections (log, timers, the sanitizers' own): sessions stop at the
+// process's descriptor limit less these, so accepts do not fail in the first place.
+constexpr int reservedDescriptors = 8;
+
 } // namespace SimLimits

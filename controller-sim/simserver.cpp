@@ -4,9 +4,30 @@
 #include "simlimits.h"
 
 #include <QTcpSocket>
+#include <limits>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+// As many sessions as descriptors allow. Qt does not report every failed accept (it may take
+// one for a passing error and try again at once), so running out is avoided, not only handled.
+int sessionsAllowed()
+{
+#ifdef Q_OS_UNIX
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && limit.rlim_cur < rlim_t(std::numeric_limits<int>::max()))
+        return qMax(1, int(limit.rlim_cur) - SimLimits::reservedDescriptors);
+#endif
+    return std::numeric_limits<int>::max();
+}
+
+} // namespace
 
 SimServer::SimServer(const SessionContext &shared, QObject *parent)
-    : QObject(parent), context(shared)
+    : QObject(parent), context(shared), maxSessions(sessionsAllowed())
 {
     connect(&server, &QTcpServer::newConnection, this, &SimServer::slot_newConnection);
     connect(&server, &QTcpServer::acceptError, this, &SimServer::slot_acceptFailed);
@@ -34,6 +55,12 @@ void SimServer::slot_newConnection()
         auto *session = new Session(socket, ++lastSessionId, context, this);
         connect(session, &Session::signal_finished, session, &QObject::deleteLater);
         connect(session, &Session::signal_finished, this, &SimServer::slot_sessionFinished);
+        ++openSessions;
+    }
+    if (openSessions >= maxSessions) {
+        pauseAccepting(QStringLiteral("%1 connections, all that the descriptor limit allows")
+                           .arg(openSessions));
+        acceptRetry.stop(); // only a console that leaves frees a descriptor
     }
 }
 
@@ -41,22 +68,28 @@ void SimServer::slot_acceptFailed()
 {
     // QTcpServer pauses by itself on such errors but never resumes; pausing here as well keeps
     // the listener from spinning whatever the Qt version does.
-    server.pauseAccepting();
     ++failedAccepts;
+    pauseAccepting(QStringLiteral("cannot accept a connection (%1)").arg(server.errorString()));
+    acceptRetry.start();
+}
+
+void SimServer::pauseAccepting(const QString &reason)
+{
+    server.pauseAccepting();
     lastFailure.start();
     if (!acceptPaused) {
         acceptPaused = true;
-        context.log->write(QStringLiteral("cannot accept a connection (%1); accepting paused "
-                                          "until a console leaves, retried every %2 s")
-                               .arg(server.errorString(),
-                                    QString::number(SimLimits::acceptRetryMilliseconds / 1000.0)));
+        context.log->write(
+            QStringLiteral("%1; accepting paused until a console leaves, retried "
+                           "every %2 s")
+                .arg(reason, QString::number(SimLimits::acceptRetryMilliseconds / 1000.0)));
     }
-    acceptRetry.start();
 }
 
 void SimServer::slot_sessionFinished()
 {
     // The session's descriptor is closed by now: the next connection can be taken.
+    --openSessions;
     if (acceptPaused) {
         acceptRetry.stop();
         server.resumeAccepting();

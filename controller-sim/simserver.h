@@ -24,10 +24,13 @@ private:
     void slot_newConnection();
     void slot_acceptFailed();
     void slot_sessionFinished();
+    void pauseAccepting(const QString &reason);
 
     QTcpServer server;
     const SessionContext context;
     int lastSessionId = 0;
+    int openSessions = 0;
+    const int maxSessions;
 
     // An accept that fails (no descriptors left) fails again at once as long as the cause
     // lasts, so accepting pauses until a console leaves or the retry timer runs out.

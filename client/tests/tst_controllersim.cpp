@@ -132,6 +132,14 @@ void TestControllerSim::cleanup()
 bool TestControllerSim::startSim(const QStringList &extraArguments, const QString &fileLimit)
 {
     sim = std::make_unique<QProcess>();
+    // Under AddressSanitizer freed memory is held back, and the peak resident size would show
+    // that instead of what the simulator keeps.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asanOptions + (asanOptions.isEmpty() ? QString() : QStringLiteral(":"))
+                           + QStringLiteral("quarantine_size_mb=0"));
+    sim->setProcessEnvironment(environment);
     connect(sim.get(), &QProcess::readyReadStandardOutput, this,
             [this] { simOutput += sim->readAllStandardOutput(); });
     const QStringList arguments
@@ -540,16 +548,22 @@ void TestControllerSim::pausesAcceptingWithoutDescriptors()
 #ifndef Q_OS_LINUX
     QSKIP("reads the CPU time from /proc");
 #else
-    // 40 descriptors hold a few of the simulator's own and about 35 connections.
+    // 40 descriptors leave room for about 30 connections.
     QVERIFY(startSim({}, QStringLiteral("40")));
     const qint64 pid = sim->processId();
+    {
+        // One console served and gone first, so that a session's end has run once with
+        // descriptors to spare (the sanitizers' first checks need some).
+        QTcpSocket first;
+        QVERIFY(connectAndLogin(first));
+    }
+    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("#1 disconnected"); }, timeoutMs));
     std::vector<std::unique_ptr<QTcpSocket>> peers;
     for (int i = 0; i < 60; ++i) {
         peers.push_back(std::make_unique<QTcpSocket>());
         peers.back()->connectToHost(simAddress, controllerPort);
     }
-    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("cannot accept a connection"); },
-                            timeoutMs));
+    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("accepting paused"); }, timeoutMs));
 
     // While the peers stay, a listener that retried at once would use a whole core.
     const double before = cpuSeconds(pid);
@@ -561,7 +575,7 @@ void TestControllerSim::pausesAcceptingWithoutDescriptors()
     QTcpSocket socket;
     QVERIFY(connectAndLogin(socket));
     QVERIFY(channelReply(socket, "OUTPUT-LABEL 1").startsWith("OUTPUT-LABEL 1 "));
-    QCOMPARE(simOutput.count("cannot accept a connection"), 1);
+    QCOMPARE(simOutput.count("accepting paused"), 1);
 #endif
 }
 
