@@ -9,24 +9,24 @@ namespace {
 using BenchUnits::rpm;
 using BenchUnits::zeroCelsius;
 
-ChannelDefinition spec(const QString &key, const QString &name, int quantity, const QString &unit,
-                       int decimals, BenchSignal signal)
+ChannelDefinition makeChannel(const QString &key, const QString &name, int quantity,
+                              const QString &unit, int decimals, BenchSignal signal)
 {
-    ChannelDefinition spec;
-    spec.key = key;
-    spec.name = name;
-    spec.quantity = quantity;
-    spec.unit = unit;
-    spec.decimals = decimals;
-    spec.signal = signal;
-    return spec;
+    ChannelDefinition definition;
+    definition.key = key;
+    definition.name = name;
+    definition.quantity = quantity;
+    definition.unit = unit;
+    definition.decimals = decimals;
+    definition.signal = signal;
+    return definition;
 }
 
 ChannelDefinition temperature(const QString &key, const QString &name, BenchSignal signal,
                               double warningCelsius, double alarmCelsius)
 {
     ChannelDefinition t
-        = spec(key, name, ChannelDefinition::Temperature, QStringLiteral("°C"), 1, signal);
+        = makeChannel(key, name, ChannelDefinition::Temperature, QStringLiteral("°C"), 1, signal);
     t.rangeMin = zeroCelsius;
     t.rangeMax = zeroCelsius + 150;
     t.warningHigh = zeroCelsius + warningCelsius;
@@ -38,9 +38,9 @@ ChannelDefinition temperature(const QString &key, const QString &name, BenchSign
 
 ChannelCatalogue::ChannelCatalogue(int extraChannels)
 {
-    ChannelDefinition speed = spec(QStringLiteral("engine/speed"), QStringLiteral("Engine speed"),
-                                   ChannelDefinition::RotationalSpeed, QStringLiteral("RPM"), 0,
-                                   BenchSignal::EngineSpeed);
+    ChannelDefinition speed = makeChannel(
+        QStringLiteral("engine/speed"), QStringLiteral("Engine speed"),
+        ChannelDefinition::RotationalSpeed, QStringLiteral("RPM"), 0, BenchSignal::EngineSpeed);
     speed.rangeMax = 7000 * rpm;
     speed.warningHigh = 5500 * rpm;
     speed.alarmHigh = 6200 * rpm;
@@ -48,8 +48,8 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     add(speed);
 
     ChannelDefinition torque
-        = spec(QStringLiteral("brake torque"), QStringLiteral("Brake torque"),
-               ChannelDefinition::Torque, QStringLiteral("Nm"), 1, BenchSignal::Torque);
+        = makeChannel(QStringLiteral("brake torque"), QStringLiteral("Brake torque"),
+                      ChannelDefinition::Torque, QStringLiteral("Nm"), 1, BenchSignal::Torque);
     torque.autorangeMin = torque.autorangeMax = true;
     torque.rangeMax = 400;
     torque.minAutorangeSpan = 50;
@@ -58,16 +58,16 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     add(torque);
 
     ChannelDefinition power
-        = spec(QStringLiteral("power:shaft"), QStringLiteral("Shaft power; mechanical"),
-               ChannelDefinition::Power, QStringLiteral("kW"), 2, BenchSignal::Power);
+        = makeChannel(QStringLiteral("power:shaft"), QStringLiteral("Shaft power; mechanical"),
+                      ChannelDefinition::Power, QStringLiteral("kW"), 2, BenchSignal::Power);
     power.autorangeMax = true;
     power.minAutorangeSpan = 10000;
     power.color = QStringLiteral("#d62728");
     add(power);
 
     ChannelDefinition load
-        = spec(QStringLiteral("load%"), QStringLiteral("Load 100% = rated torque"),
-               ChannelDefinition::Fraction, QStringLiteral("%"), 1, BenchSignal::Load);
+        = makeChannel(QStringLiteral("load%"), QStringLiteral("Load 100% = rated torque"),
+                      ChannelDefinition::Fraction, QStringLiteral("%"), 1, BenchSignal::Load);
     load.rangeMax = 1.1;
     load.warningHigh = 0.9;
     load.alarmHigh = 1.0;
@@ -94,29 +94,30 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     add(exhaust);
 
     ChannelDefinition mode
-        = spec(QStringLiteral("bench/mode"), QStringLiteral("Run mode"),
-               ChannelDefinition::Enumerated, QStringLiteral("Ⓔ"), 0, BenchSignal::Mode);
+        = makeChannel(QStringLiteral("bench/mode"), QStringLiteral("Run mode"),
+                      ChannelDefinition::Enumerated, QStringLiteral("Ⓔ"), 0, BenchSignal::Mode);
     mode.rangeMax = 3;
     for (RunMode m : { RunMode::BrakeOff, RunMode::Torque, RunMode::Speed, RunMode::Acceleration })
         mode.labels.insert(int(m), runModeName(m));
     add(mode);
 
     ChannelDefinition outputs
-        = spec(QStringLiteral("bench/outputs"), QStringLiteral("Outputs F1–F12"),
-               ChannelDefinition::Bitfield, QStringLiteral("⑩"), 0, BenchSignal::Outputs);
+        = makeChannel(QStringLiteral("bench/outputs"), QStringLiteral("Outputs F1–F12"),
+                      ChannelDefinition::Bitfield, QStringLiteral("⑩"), 0, BenchSignal::Outputs);
     outputs.rangeMax = (1 << OutputLabels::outputCount) - 1;
     for (int i = 0; i < OutputLabels::outputCount; ++i) {
         const QString label = OutputLabels::label(i);
         const QString caption = QStringLiteral("F%1").arg(i + 1);
-        outputs.labels.insert(1 << i, label.isEmpty() ? caption : caption + ' ' + label);
+        outputs.labels.insert(1 << i,
+                              label.isEmpty() ? caption : caption + QLatin1Char(' ') + label);
     }
     add(outputs);
 
     for (int i = 0; i < extraChannels; ++i) {
         const QString number = QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
-        ChannelDefinition sensor
-            = spec(QStringLiteral("bench/sensor ") + number, QStringLiteral("Sensor ") + number,
-                   ChannelDefinition::Voltage, QStringLiteral("V"), 3, BenchSignal::EngineSpeed);
+        ChannelDefinition sensor = makeChannel(
+            QStringLiteral("bench/sensor ") + number, QStringLiteral("Sensor ") + number,
+            ChannelDefinition::Voltage, QStringLiteral("V"), 3, BenchSignal::EngineSpeed);
         sensor.sensorIndex = i;
         sensor.autorangeMin = sensor.autorangeMax = true;
         sensor.singleAutorangeFlag = true;
@@ -126,24 +127,24 @@ ChannelCatalogue::ChannelCatalogue(int extraChannels)
     }
 }
 
-void ChannelCatalogue::add(const ChannelDefinition &spec)
+void ChannelCatalogue::add(const ChannelDefinition &definition)
 {
-    indexByKey.insert(spec.key, specs.size());
-    specs.append(spec);
+    indexByKey.insert(definition.key, definitions.size());
+    definitions.append(definition);
 }
 
 const ChannelDefinition *ChannelCatalogue::find(const QString &key) const
 {
     const auto it = indexByKey.constFind(key);
-    return it == indexByKey.cend() ? nullptr : &specs.at(*it);
+    return it == indexByKey.cend() ? nullptr : &definitions.at(*it);
 }
 
 QByteArray ChannelCatalogue::listWord() const
 {
     QByteArrayList entries;
-    entries.reserve(specs.size());
-    for (const ChannelDefinition &spec : specs)
-        entries.append(LineCodec::percentEncode(spec.key) + ':'
-                       + LineCodec::percentEncode(spec.name));
+    entries.reserve(definitions.size());
+    for (const ChannelDefinition &definition : definitions)
+        entries.append(LineCodec::percentEncode(definition.key) + ':'
+                       + LineCodec::percentEncode(definition.name));
     return entries.join(';');
 }

@@ -13,15 +13,15 @@ class ChannelCatalogue
 public:
     explicit ChannelCatalogue(int extraChannels = 0);
 
-    const QList<ChannelDefinition> &channels() const { return specs; }
+    const QList<ChannelDefinition> &channels() const { return definitions; }
     const ChannelDefinition *find(const QString &key) const;
 
     // Word 2 of the "LIST-CHANNELS" reply: key:name pairs joined by ";", both percent-encoded.
     QByteArray listWord() const;
 
 private:
-    void add(const ChannelDefinition &spec);
+    void add(const ChannelDefinition &definition);
 
-    QList<ChannelDefinition> specs;
+    QList<ChannelDefinition> definitions;
     QHash<QString, qsizetype> indexByKey;
 };

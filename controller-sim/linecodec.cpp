@@ -51,7 +51,7 @@ QString printable(const QByteArray &bytes, int maxBytes)
     for (qsizetype i = 0; i < shown; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte >= 0x20 && byte < 0x7F && byte != '\\')
-            text += QChar(byte);
+            text += QLatin1Char(char(byte));
         else
             text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
     }
@@ -60,16 +60,21 @@ QString printable(const QByteArray &bytes, int maxBytes)
     return text;
 }
 
-QString quoted(const QString &text)
+QString quoted(const QString &text, qsizetype maxCharacters)
 {
     QString result = QStringLiteral("\"");
-    for (const QChar c : text) {
-        if (c.isPrint() && c != '\\' && c != '"')
+    const qsizetype shown = qMin(text.size(), maxCharacters);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const QChar c = text.at(i);
+        if (c.isPrint() && c != QLatin1Char('\\') && c != QLatin1Char('"'))
             result += c;
         else
             result += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     }
-    return result + '"';
+    result += QLatin1Char('"');
+    if (shown < text.size())
+        result += QStringLiteral("... (%1 characters)").arg(text.size());
+    return result;
 }
 
 } // namespace LineCodec

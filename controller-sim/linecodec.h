@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simlimits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,9 +20,10 @@ QList<QByteArray> splitWords(const QByteArray &line);
 
 // A byte string made safe for a terminal: printable ASCII as is, other bytes as \xHH,
 // cut after maxBytes bytes.
-QString printable(const QByteArray &bytes, int maxBytes = 120);
+QString printable(const QByteArray &bytes, int maxBytes = SimLimits::loggedBytes);
 
-// A decoded text in double quotes for the log, with control characters as \uXXXX.
-QString quoted(const QString &text);
+// A decoded text in double quotes for the log, with control characters as \uXXXX, cut after
+// maxCharacters characters.
+QString quoted(const QString &text, qsizetype maxCharacters = SimLimits::loggedCharacters);
 
 } // namespace LineCodec

@@ -6,6 +6,7 @@
 #include "consolelog.h"
 #include "linecodec.h"
 #include "outputlabels.h"
+#include "simlimits.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -16,8 +17,6 @@ namespace {
 
 using BenchUnits::rpm;
 
-// Client lines are short; a peer that sends this much without a line feed is not a console.
-constexpr qsizetype maxPendingBytes = 64 * 1024;
 constexpr qint64 pollSummaryMilliseconds = 10000;
 
 // Compares in time that does not depend on where the first difference is.
@@ -76,11 +75,14 @@ QString runSummaryText(const RunSummary &run)
 
 } // namespace
 
-Session::Session(QTcpSocket *peer, int sessionId, const SessionContext &sessionContext,
-                 QObject *parent)
-    : QObject(parent), socket(peer), id(sessionId), context(sessionContext)
+Session::Session(QTcpSocket *connection, int id, const SessionContext &shared, QObject *parent)
+    : QObject(parent),
+      socket(connection),
+      context(shared),
+      sessionLog(shared.log, id, shared.verbose)
 {
     socket->setParent(this);
+    socket->setReadBufferSize(SimLimits::readChunkBytes);
     connect(socket, &QTcpSocket::readyRead, this, &Session::slot_readyRead);
     connect(socket, &QTcpSocket::disconnected, this, &Session::slot_disconnected);
     log(QStringLiteral("connected from %1:%2")
@@ -95,15 +97,19 @@ Session::~Session()
 
 void Session::slot_readyRead()
 {
-    framer.append(socket->readAll());
+    const QByteArray bytes = socket->readAll();
+    if (!isOpen())
+        return; // closing: what the peer still sends is not read any more
+    framer.append(bytes);
     while (const std::optional<QByteArray> line = framer.takeLine()) {
         handleLine(*line);
-        if (socket->state() != QAbstractSocket::ConnectedState)
+        if (!isOpen())
             return;
     }
-    if (framer.pendingBytes() > maxPendingBytes) {
-        log(QStringLiteral("more than %1 bytes without a line feed; closing the connection")
-                .arg(maxPendingBytes));
+    if (framer.pendingBytes() > SimLimits::pendingLineBytes) {
+        sessionLog.writeAlways(
+            QStringLiteral("more than %1 bytes without a line feed; closing the connection")
+                .arg(SimLimits::pendingLineBytes));
         socket->abort();
     }
 }
@@ -112,8 +118,13 @@ void Session::slot_disconnected()
 {
     flushPollSummary();
     releaseHeldOutputs();
-    log(QStringLiteral("disconnected"));
+    sessionLog.writeLast(QStringLiteral("disconnected"));
     emit signal_finished();
+}
+
+bool Session::isOpen() const
+{
+    return socket->state() == QAbstractSocket::ConnectedState;
 }
 
 Session::Handler Session::handlerFor(const QByteArray &name)
@@ -179,10 +190,16 @@ void Session::handlePasswd(const QByteArray &line)
     if (loggedIn) {
         log(QStringLiteral("PASSWD accepted"));
         reply("PASSWD OK");
-    } else {
-        log(wellFormed ? QStringLiteral("PASSWD refused")
-                       : QStringLiteral("PASSWD refused (not a 32-byte digest)"));
-        reply("PASSWD WRONG");
+        return;
+    }
+    log(wellFormed ? QStringLiteral("PASSWD refused")
+                   : QStringLiteral("PASSWD refused (not a 32-byte digest)"));
+    reply("PASSWD WRONG");
+    // A console sends one digest per greeting; many wrong ones are someone guessing.
+    if (++wrongPasswords >= SimLimits::wrongPasswords) {
+        sessionLog.writeAlways(
+            QStringLiteral("%1 wrong passwords; closing the connection").arg(wrongPasswords));
+        socket->disconnectFromHost(); // the last refusal still goes out
     }
 }
 
@@ -305,14 +322,14 @@ void Session::handleChannelSetup(const QByteArray &line, const Words &words)
         return;
     }
     const QString key = LineCodec::percentDecode(words.at(1));
-    const ChannelDefinition *spec = context.catalogue->find(key);
-    if (!spec) {
+    const ChannelDefinition *definition = context.catalogue->find(key);
+    if (!definition) {
         log(QStringLiteral("CHANNEL-SETUP %1: unknown channel, no reply")
                 .arg(LineCodec::quoted(key)));
         return;
     }
-    reply("CHANNEL-SETUP " + LineCodec::percentEncode(spec->key) + ' '
-          + spec->setupXml().toBase64());
+    reply("CHANNEL-SETUP " + LineCodec::percentEncode(definition->key) + ' '
+          + definition->setupXml().toBase64());
     log(QStringLiteral("CHANNEL-SETUP %1: setup sent").arg(LineCodec::quoted(key)));
 }
 
@@ -323,18 +340,19 @@ void Session::handleChannel(const QByteArray &line, const Words &words)
         return;
     }
     const QString key = LineCodec::percentDecode(words.at(1));
-    const ChannelDefinition *spec = context.catalogue->find(key);
-    if (!spec) {
+    const ChannelDefinition *definition = context.catalogue->find(key);
+    if (!definition) {
         // Logged once per key: the console polls ten times a second.
         if (!unknownPolledKeys.contains(key)) {
-            unknownPolledKeys.insert(key);
+            if (unknownPolledKeys.size() < SimLimits::rememberedUnknownKeys)
+                unknownPolledKeys.insert(key);
             log(QStringLiteral("CHANNEL %1: unknown channel, no reply (not logged again)")
                     .arg(LineCodec::quoted(key)));
         }
         return;
     }
-    const double value = spec->value(*context.bench);
-    reply("CHANNEL " + LineCodec::percentEncode(spec->key) + ' '
+    const double value = definition->value(*context.bench);
+    reply("CHANNEL " + LineCodec::percentEncode(definition->key) + ' '
           + QByteArray::number(value, 'g', 10));
 
     if (context.verbose) {
@@ -377,15 +395,29 @@ void Session::releaseHeldOutputs()
 
 void Session::reply(const QByteArray &line)
 {
+    if (!isOpen())
+        return;
     socket->write(line + '\n');
+    if (socket->bytesToWrite() <= SimLimits::unsentReplyBytes)
+        return;
+    // Replies pile up between two trips through the event loop; only what the kernel will not
+    // take either is really unsent.
+    socket->flush();
+    if (socket->bytesToWrite() <= SimLimits::unsentReplyBytes)
+        return;
+    sessionLog.writeAlways(
+        QStringLiteral("peer does not read: more than %1 bytes of replies unsent; closing the "
+                       "connection")
+            .arg(SimLimits::unsentReplyBytes));
+    socket->abort();
 }
 
-void Session::log(const QString &text) const
+void Session::log(const QString &text)
 {
-    context.log->write(QStringLiteral("#%1 %2").arg(QString::number(id), text));
+    sessionLog.write(text);
 }
 
-void Session::logMalformed(const QByteArray &line) const
+void Session::logMalformed(const QByteArray &line)
 {
     log(QStringLiteral("malformed, ignored: %1").arg(LineCodec::printable(line)));
 }

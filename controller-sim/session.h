@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lineframer.h"
+#include "sessionlog.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -31,7 +32,8 @@ class Session : public QObject
 
 public:
     // Takes over the socket.
-    Session(QTcpSocket *socket, int id, const SessionContext &context, QObject *parent = nullptr);
+    Session(QTcpSocket *connection, int id, const SessionContext &shared,
+            QObject *parent = nullptr);
     ~Session() override;
 
 signals:
@@ -59,17 +61,19 @@ private:
     void handleChannelSetup(const QByteArray &line, const Words &words);
     void handleChannel(const QByteArray &line, const Words &words);
 
+    bool isOpen() const;
     void reply(const QByteArray &line);
-    void log(const QString &text) const;
-    void logMalformed(const QByteArray &line) const;
+    void log(const QString &text);
+    void logMalformed(const QByteArray &line);
     void flushPollSummary();
     void releaseHeldOutputs();
 
     QTcpSocket *socket;
-    const int id;
     const SessionContext context;
+    SessionLog sessionLog;
     LineFramer framer;
     bool loggedIn = false;
+    int wrongPasswords = 0;
     bool pollBeforeLoginLogged = false;
     QSet<int> heldOutputs;
     QByteArray captionSecondLine; // a label line that may follow the last KEY line

@@ -54,7 +54,7 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
         const QString text = parser.value(listenOption);
         // QHostAddress is lenient with IPv4 ("127.1", "010.0.0.1"): take only the dotted quad
         // it reads back as.
-        const bool ipv4 = !text.contains(':');
+        const bool ipv4 = !text.contains(QLatin1Char(':'));
         if (!address.setAddress(text) || (ipv4 && address.toString() != text)) {
             *error = QStringLiteral("\"%1\" is not an IP address").arg(text);
             return false;

@@ -1,11 +1,39 @@
 #include "simserver.h"
 
-#include <QTcpSocket>
+#include "consolelog.h"
+#include "simlimits.h"
 
-SimServer::SimServer(const SessionContext &sessionContext, QObject *parent)
-    : QObject(parent), context(sessionContext)
+#include <QTcpSocket>
+#include <limits>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+// As many sessions as descriptors allow. Qt does not report every failed accept (it may take
+// one for a passing error and try again at once), so running out is avoided, not only handled.
+int sessionsAllowed()
+{
+#ifdef Q_OS_UNIX
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && limit.rlim_cur < rlim_t(std::numeric_limits<int>::max()))
+        return qMax(1, int(limit.rlim_cur) - SimLimits::reservedDescriptors);
+#endif
+    return std::numeric_limits<int>::max();
+}
+
+} // namespace
+
+SimServer::SimServer(const SessionContext &shared, QObject *parent)
+    : QObject(parent), context(shared), maxSessions(sessionsAllowed())
 {
     connect(&server, &QTcpServer::newConnection, this, &SimServer::slot_newConnection);
+    connect(&server, &QTcpServer::acceptError, this, &SimServer::slot_acceptFailed);
+    acceptRetry.setSingleShot(true);
+    acceptRetry.setInterval(SimLimits::acceptRetryMilliseconds);
+    connect(&acceptRetry, &QTimer::timeout, &server, &QTcpServer::resumeAccepting);
 }
 
 bool SimServer::listen(const QHostAddress &address, quint16 port)
@@ -15,8 +43,55 @@ bool SimServer::listen(const QHostAddress &address, quint16 port)
 
 void SimServer::slot_newConnection()
 {
+    // The episode ends only once accepts have kept working for a while: a server hovering at
+    // its descriptor limit writes one line, not two per console that comes and goes.
+    if (acceptPaused && lastFailure.elapsed() >= SimLimits::acceptRetryMilliseconds) {
+        context.log->write(
+            QStringLiteral("accepting connections again (%1 failed attempts)").arg(failedAccepts));
+        acceptPaused = false;
+        failedAccepts = 0;
+    }
     while (QTcpSocket *socket = server.nextPendingConnection()) {
         auto *session = new Session(socket, ++lastSessionId, context, this);
         connect(session, &Session::signal_finished, session, &QObject::deleteLater);
+        connect(session, &Session::signal_finished, this, &SimServer::slot_sessionFinished);
+        ++openSessions;
+    }
+    if (openSessions >= maxSessions) {
+        pauseAccepting(QStringLiteral("%1 connections, all that the descriptor limit allows")
+                           .arg(openSessions));
+        acceptRetry.stop(); // only a console that leaves frees a descriptor
+    }
+}
+
+void SimServer::slot_acceptFailed()
+{
+    // QTcpServer pauses by itself on such errors but never resumes; pausing here as well keeps
+    // the listener from spinning whatever the Qt version does.
+    ++failedAccepts;
+    pauseAccepting(QStringLiteral("cannot accept a connection (%1)").arg(server.errorString()));
+    acceptRetry.start();
+}
+
+void SimServer::pauseAccepting(const QString &reason)
+{
+    server.pauseAccepting();
+    lastFailure.start();
+    if (!acceptPaused) {
+        acceptPaused = true;
+        context.log->write(
+            QStringLiteral("%1; accepting paused until a console leaves, retried "
+                           "every %2 s")
+                .arg(reason, QString::number(SimLimits::acceptRetryMilliseconds / 1000.0)));
+    }
+}
+
+void SimServer::slot_sessionFinished()
+{
+    // The session's descriptor is closed by now: the next connection can be taken.
+    --openSessions;
+    if (acceptPaused) {
+        acceptRetry.stop();
+        server.resumeAccepting();
     }
 }

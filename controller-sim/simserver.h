@@ -2,9 +2,11 @@
 
 #include "session.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 
 // Accepts console connections and gives each its own session on the shared bench.
 class SimServer : public QObject
@@ -12,7 +14,7 @@ class SimServer : public QObject
     Q_OBJECT
 
 public:
-    SimServer(const SessionContext &context, QObject *parent = nullptr);
+    explicit SimServer(const SessionContext &shared, QObject *parent = nullptr);
 
     // On failure returns false and leaves the reason in errorString().
     bool listen(const QHostAddress &address, quint16 port);
@@ -20,8 +22,20 @@ public:
 
 private:
     void slot_newConnection();
+    void slot_acceptFailed();
+    void slot_sessionFinished();
+    void pauseAccepting(const QString &reason);
 
     QTcpServer server;
     const SessionContext context;
     int lastSessionId = 0;
+    int openSessions = 0;
+    const int maxSessions;
+
+    // An accept that fails (no descriptors left) fails again at once as long as the cause
+    // lasts, so accepting pauses until a console leaves or the retry timer runs out.
+    QTimer acceptRetry;
+    bool acceptPaused = false;
+    int failedAccepts = 0;
+    QElapsedTimer lastFailure;
 };

@@ -2,15 +2,21 @@
 
 #include "protocol.h"
 #include "testnet.h"
+#include "../../controller-sim/simlimits.h"
 
 #include <QCryptographicHash>
 #include <QDomDocument>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include <vector>
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -28,6 +34,36 @@ QList<QByteArray> words(const QByteArray &line)
 {
     return line.split(' ');
 }
+
+#ifdef Q_OS_LINUX
+// One field of /proc/PID/status in kB ("VmHWM" is the peak resident size), or -1.
+qint64 statusKilobytes(qint64 pid, const QByteArray &field)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// User plus system CPU time of a process in seconds, from /proc/PID/stat.
+double cpuSeconds(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // The command name in parentheses may hold spaces: count the fields after it.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong())
+        / double(sysconf(_SC_CLK_TCK));
+}
+#endif
 
 } // namespace
 
@@ -51,9 +87,17 @@ private slots:
     void unknownRequestsGetNoReply_data();
     void unknownRequestsGetNoReply();
     void exitsWhenThePortIsTaken();
+    void dropsPeerThatDoesNotRead_data();
+    void dropsPeerThatDoesNotRead();
+    void pausesAcceptingWithoutDescriptors();
+    void summarisesLogFloods_data();
+    void summarisesLogFloods();
+    void dropsPeerAfterWrongPasswords_data();
+    void dropsPeerAfterWrongPasswords();
 
 private:
-    bool startSim(const QStringList &extraArguments = {});
+    bool startSim(const QStringList &extraArguments = {}, const QString &fileLimit = {});
+    int sessionLogLines(int session) const;
     QString simLog();
     bool connectAndLogin(QTcpSocket &socket);
     QByteArray nextLine(QTcpSocket &socket);
@@ -87,19 +131,43 @@ void TestControllerSim::cleanup()
     simOutput.clear();
 }
 
-bool TestControllerSim::startSim(const QStringList &extraArguments)
+bool TestControllerSim::startSim(const QStringList &extraArguments, const QString &fileLimit)
 {
     sim = std::make_unique<QProcess>();
+    // Under AddressSanitizer freed memory is held back, and the peak resident size would show
+    // that instead of what the simulator keeps.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asanOptions + (asanOptions.isEmpty() ? QString() : QStringLiteral(":"))
+                           + QStringLiteral("quarantine_size_mb=0"));
+    sim->setProcessEnvironment(environment);
     connect(sim.get(), &QProcess::readyReadStandardOutput, this,
             [this] { simOutput += sim->readAllStandardOutput(); });
-    sim->start(QStringLiteral(CONTROLLER_SIM_PATH),
-               QStringList { QStringLiteral("--listen"), simAddress.toString(),
-                             QStringLiteral("--password"), QString::fromLatin1(password) }
-                   + extraArguments);
+    const QStringList arguments
+        = QStringList { QStringLiteral("--listen"), simAddress.toString(),
+                        QStringLiteral("--password"), QString::fromLatin1(password) }
+        + extraArguments;
+    if (fileLimit.isEmpty()) {
+        sim->start(QStringLiteral(CONTROLLER_SIM_PATH), arguments);
+    } else {
+        // exec keeps the process id, so /proc of the shell's id is the simulator's.
+        sim->start(QStringLiteral("sh"),
+                   QStringList { QStringLiteral("-c"),
+                                 QStringLiteral("ulimit -n %1; exec \"$0\" \"$@\"").arg(fileLimit),
+                                 QStringLiteral(CONTROLLER_SIM_PATH) }
+                       + arguments);
+    }
     if (QTest::qWaitFor([this] { return simOutput.contains("listening"); }, timeoutMs))
         return true;
     qWarning("controller-sim did not start: %s", sim->readAllStandardError().constData());
     return false;
+}
+
+// Lines that the simulator has logged for session number `session` so far.
+int TestControllerSim::sessionLogLines(int session) const
+{
+    return int(simOutput.count(" #" + QByteArray::number(session) + ' '));
 }
 
 QString TestControllerSim::simLog()
@@ -415,6 +483,219 @@ void TestControllerSim::exitsWhenThePortIsTaken()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY(process.exitCode() != 0);
     QVERIFY(process.readAllStandardError().contains("cannot listen"));
+}
+
+void TestControllerSim::dropsPeerThatDoesNotRead_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("peerReads");
+    QTest::addColumn<bool>("dropped");
+
+    // A channel list of 10,008 channels is about 340 kB: 300 of them are 100 MB of replies.
+    QTest::newRow("large replies, not read") << QByteArray("LIST-CHANNELS") << 300 << false << true;
+    QTest::newRow("small replies, not read")
+        << QByteArray("OUTPUT-LABEL 0") << 600000 << false << true;
+    // Below the bound even before the kernel takes anything.
+    QTest::newRow("large replies, read") << QByteArray("LIST-CHANNELS") << 10 << true << false;
+}
+
+void TestControllerSim::dropsPeerThatDoesNotRead()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads the peak resident size from /proc");
+#else
+    QFETCH(QByteArray, request);
+    QFETCH(int, count);
+    QFETCH(bool, peerReads);
+    QFETCH(bool, dropped);
+
+    QVERIFY(startSim({ QStringLiteral("--extra-channels"), QStringLiteral("9999") }));
+    const qint64 startKilobytes = statusKilobytes(sim->processId(), "VmHWM");
+    QVERIFY(startKilobytes > 0);
+    QTcpSocket socket;
+    QVERIFY(connectAndLogin(socket));
+    if (!peerReads)
+        socket.setReadBufferSize(1024); // the kernel buffers fill, then the simulator's
+
+    QByteArray burst;
+    for (int i = 0; i < count; ++i)
+        burst += request + '\n';
+    socket.write(burst);
+    if (dropped) {
+        QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("peer does not read"); },
+                                4 * timeoutMs));
+        QVERIFY(
+            QTest::qWaitFor([this] { return simOutput.contains("#1 disconnected"); }, timeoutMs));
+        QCOMPARE(simOutput.count("peer does not read"), 1);
+    } else {
+        for (int i = 0; i < count; ++i)
+            QVERIFY(nextLine(socket).startsWith(request.split(' ').first() + ' '));
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        QVERIFY(!simOutput.contains("peer does not read"));
+    }
+    // The bound plus what a channel list costs to build, far below what was asked for.
+    const qint64 grownKilobytes = statusKilobytes(sim->processId(), "VmHWM") - startKilobytes;
+    QVERIFY2(grownKilobytes < 3 * SimLimits::unsentReplyBytes / 1024,
+             qPrintable(QString::number(grownKilobytes)));
+
+    QTcpSocket next;
+    QVERIFY(connectAndLogin(next));
+    QVERIFY(channelReply(next, "OUTPUT-LABEL 1").startsWith("OUTPUT-LABEL 1 "));
+#endif
+}
+
+void TestControllerSim::pausesAcceptingWithoutDescriptors()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads the CPU time from /proc");
+#else
+    // 40 descriptors leave room for about 30 connections.
+    QVERIFY(startSim({}, QStringLiteral("40")));
+    const qint64 pid = sim->processId();
+    {
+        // One console served and gone first, so that a session's end has run once with
+        // descriptors to spare (the sanitizers' first checks need some).
+        QTcpSocket first;
+        QVERIFY(connectAndLogin(first));
+    }
+    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("#1 disconnected"); }, timeoutMs));
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < 60; ++i) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        peers.back()->connectToHost(simAddress, controllerPort);
+    }
+    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("accepting paused"); }, timeoutMs));
+
+    // While the peers stay, a listener that retried at once would use a whole core.
+    const double before = cpuSeconds(pid);
+    QTest::qWait(1500); // no event marks the end of a span: measured over a fixed one
+    const double used = cpuSeconds(pid) - before;
+    QVERIFY2(before >= 0 && used < 0.4, qPrintable(QString::number(used)));
+
+    peers.clear();
+    QTcpSocket socket;
+    QVERIFY(connectAndLogin(socket));
+    QVERIFY(channelReply(socket, "OUTPUT-LABEL 1").startsWith("OUTPUT-LABEL 1 "));
+    QCOMPARE(simOutput.count("accepting paused"), 1);
+#endif
+}
+
+void TestControllerSim::summarisesLogFloods_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<QByteArray>("lines"); // %1 is replaced by the line's number
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("summary"); // empty: none expected
+    QTest::addColumn<int>("maxLoggedLines");
+
+    const int budget = SimLimits::logLinesPerWindow;
+    // "connected from" is the session's first line: with budget - 1 more the budget is used up.
+    QTest::newRow("distinct lines up to the budget")
+        << false << QByteArray("X%1") << budget - 1 << QByteArray() << budget + 1;
+    QTest::newRow("distinct lines, one above the budget")
+        << false << QByteArray("X%1") << budget << QByteArray("1 more line not logged")
+        << budget + 2;
+    QTest::newRow("distinct lines, a flood")
+        << false << QByteArray("X%1") << 100000 << QByteArray("99501 more lines not logged")
+        << budget + 2;
+    QTest::newRow("empty lines") << false << QByteArray("") << 100000
+                                 << QByteArray("last message repeated 99999 times") << 3;
+    QTest::newRow("the same command") << true << QByteArray("TAB RUN") << 100000
+                                      << QByteArray("last message repeated 99999 times") << 5;
+    QTest::newRow("a line repeated once is written again")
+        << true << QByteArray("TAB RUN") << 2 << QByteArray() << 5;
+    // Each step gives a new setpoint: no two lines alike.
+    QTest::newRow("alternating commands")
+        << true << QByteArray("STEP TORQUE UP\nSTEP SPEED UP") << 50000
+        << QByteArray("more lines not logged") << budget + 2;
+}
+
+void TestControllerSim::summarisesLogFloods()
+{
+    QFETCH(bool, login);
+    QFETCH(QByteArray, lines);
+    QFETCH(int, count);
+    QFETCH(QByteArray, summary);
+    QFETCH(int, maxLoggedLines);
+
+    QVERIFY(startSim());
+    QTcpSocket socket;
+    if (login) {
+        QVERIFY(connectAndLogin(socket));
+    } else {
+        socket.connectToHost(simAddress, controllerPort);
+        QVERIFY(socket.waitForConnected(timeoutMs));
+        QVERIFY(nextLine(socket).startsWith("HELLO "));
+    }
+    QByteArray flood;
+    for (int i = 0; i < count; ++i)
+        flood += QByteArray(lines).replace("%1", QByteArray::number(i)) + '\n';
+    socket.write(flood);
+    socket.disconnectFromHost(); // the simulator reads every line before the end
+    QVERIFY(
+        QTest::qWaitFor([this] { return simOutput.contains("#1 disconnected"); }, 4 * timeoutMs));
+
+    if (summary.isEmpty())
+        QVERIFY2(!simOutput.contains("not logged") && !simOutput.contains("repeated"),
+                 simOutput.right(300).constData());
+    else
+        QVERIFY2(simOutput.contains(summary), simOutput.right(300).constData());
+    if (count == 2)
+        QCOMPARE(simOutput.count("TAB RUN: the console shows its run page"), 2);
+    QVERIFY2(sessionLogLines(1) <= maxLoggedLines + 2 /* login, end */,
+             qPrintable(QString::number(sessionLogLines(1))));
+}
+
+void TestControllerSim::dropsPeerAfterWrongPasswords_data()
+{
+    QTest::addColumn<QByteArrayList>("attempts");
+    QTest::addColumn<bool>("closed");
+
+    const QByteArray wrong = "PASSWD " + digestOf("guess") + '\n';
+    // Any other line that starts with "PASSWD " waits for 32 digest bytes.
+    const QByteArray shortLine = "PASSWD\n";
+    const QByteArray right = "PASSWD " + digestOf("<the password>") + '\n'; // replaced below
+    QTest::newRow("four wrong, then the right one")
+        << QByteArrayList { wrong, wrong, wrong, wrong, right } << false;
+    QTest::newRow("five wrong") << QByteArrayList { wrong, wrong, wrong, wrong, wrong } << true;
+    QTest::newRow("five malformed")
+        << QByteArrayList { shortLine, shortLine, shortLine, shortLine, shortLine } << true;
+    QTest::newRow("wrong ones around a login")
+        << QByteArrayList { wrong, wrong, right, wrong, wrong, wrong } << true;
+}
+
+void TestControllerSim::dropsPeerAfterWrongPasswords()
+{
+    QFETCH(QByteArrayList, attempts);
+    QFETCH(bool, closed);
+
+    QVERIFY(startSim());
+    QTcpSocket socket;
+    socket.connectToHost(simAddress, controllerPort);
+    QVERIFY(socket.waitForConnected(timeoutMs));
+    QVERIFY(nextLine(socket).startsWith("HELLO "));
+    const QByteArray right = "PASSWD " + digestOf("<the password>") + '\n';
+    for (QByteArray attempt : attempts) {
+        if (attempt == right)
+            attempt = "PASSWD " + digestOf(password) + '\n';
+        socket.write(attempt);
+        const QByteArray answer = nextLine(socket);
+        QCOMPARE(answer,
+                 QByteArray(attempt.contains(digestOf(password)) ? "PASSWD OK" : "PASSWD WRONG"));
+    }
+    if (closed) {
+        QVERIFY(QTest::qWaitFor(
+            [&socket] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs));
+        QCOMPARE(simOutput.count("wrong passwords; closing the connection"), 1);
+    } else {
+        QVERIFY(channelReply(socket, "OUTPUT-LABEL 1").startsWith("OUTPUT-LABEL 1 "));
+        QVERIFY(!simOutput.contains("closing the connection"));
+    }
+    simLog();
+    QVERIFY2(!simOutput.contains(password), "the password reached the log");
+    QVERIFY2(!simOutput.contains(digestOf(password).toHex()), "the digest reached the log");
+    QVERIFY2(!simOutput.contains(digestOf("guess").toHex()), "a digest reached the log");
 }
 
 QTEST_MAIN(TestControllerSim)
