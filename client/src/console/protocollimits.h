@@ -1,9 +1,12 @@
 #pragma once
 
+#include "displaylimits.h"
+
 #include <QtGlobal>
 
-// Every bound on what the controller sends and on what the client buffers for it, in one place.
-// Each refused input writes one debug line. The figures are far above anything a working
+// Every bound on what the controller sends and on what the client buffers for it, in one place
+// (with the channel display's own, in displaylimits.h, which the display library keeps beside its
+// code). Each refused input writes one debug line. The figures are far above anything a working
 // controller sends, and low enough that no single reply can freeze the window or exhaust memory.
 namespace Protocol::Limits {
 
