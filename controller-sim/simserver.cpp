@@ -33,7 +33,7 @@ SimServer::SimServer(const SessionContext &shared, QObject *parent)
     connect(&server, &QTcpServer::acceptError, this, &SimServer::slot_acceptFailed);
     acceptRetry.setSingleShot(true);
     acceptRetry.setInterval(SimLimits::acceptRetryMilliseconds);
-    connect(&acceptRetry, &QTimer::timeout, &server, &QTcpServer::resumeAccepting);
+    connect(&acceptRetry, &QTimer::timeout, this, &SimServer::resumeAccepting);
 }
 
 bool SimServer::listen(const QHostAddress &address, quint16 port)
@@ -45,7 +45,7 @@ void SimServer::slot_newConnection()
 {
     // The episode ends only once accepts have kept working for a while: a server hovering at
     // its descriptor limit writes one line, not two per console that comes and goes.
-    if (acceptPaused && lastFailure.elapsed() >= SimLimits::acceptRetryMilliseconds) {
+    if (acceptPaused && acceptsWorkingSince.elapsed() >= SimLimits::acceptRetryMilliseconds) {
         context.log->write(
             QStringLiteral("accepting connections again (%1 failed attempts)").arg(failedAccepts));
         acceptPaused = false;
@@ -76,7 +76,7 @@ void SimServer::slot_acceptFailed()
 void SimServer::pauseAccepting(const QString &reason)
 {
     server.pauseAccepting();
-    lastFailure.start();
+    acceptsWorkingSince.start();
     if (!acceptPaused) {
         acceptPaused = true;
         context.log->write(
@@ -92,6 +92,14 @@ void SimServer::slot_sessionFinished()
     --openSessions;
     if (acceptPaused) {
         acceptRetry.stop();
-        server.resumeAccepting();
+        resumeAccepting();
     }
+}
+
+void SimServer::resumeAccepting()
+{
+    // The time that accepts have kept working is counted from here: the connections that waited
+    // in the backlog meanwhile come at once and may fill the sessions again within one episode.
+    acceptsWorkingSince.start();
+    server.resumeAccepting();
 }

@@ -25,6 +25,7 @@ private:
     void slot_acceptFailed();
     void slot_sessionFinished();
     void pauseAccepting(const QString &reason);
+    void resumeAccepting();
 
     QTcpServer server;
     const SessionContext context;
@@ -37,5 +38,6 @@ private:
     QTimer acceptRetry;
     bool acceptPaused = false;
     int failedAccepts = 0;
-    QElapsedTimer lastFailure;
+    // Since the last failed accept or the last lifted pause.
+    QElapsedTimer acceptsWorkingSince;
 };
