@@ -115,7 +115,7 @@ private slots:
 private:
     void startLoggedIn();
     // Sends bytes, then a label as a mark, and waits until the reader got to the mark.
-    void sendAndSync(const QByteArray &bytes);
+    void sendAndSync(const QByteArray &bytes, int timeoutMs = 20000);
     QList<ChannelWidget *> column() const;
     QStringList columnKeys() const;
 
@@ -149,12 +149,13 @@ void TestReplyBounds::startLoggedIn()
     QVERIFY(controller->waitForText("OUTPUT-LABEL 7\n"));
 }
 
-void TestReplyBounds::sendAndSync(const QByteArray &bytes)
+void TestReplyBounds::sendAndSync(const QByteArray &bytes, int timeoutMs)
 {
     const QString mark = QStringLiteral("sync%1").arg(++syncs);
     controller->send(bytes + "OUTPUT-LABEL 7 " + mark.toUtf8() + '\n');
     auto *f8 = window->findChild<QPushButton *>(QStringLiteral("outputButton8"));
-    QVERIFY(QTest::qWaitFor([&] { return f8->text() == QStringLiteral("F8\n") + mark; }, 20000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return f8->text() == QStringLiteral("F8\n") + mark; }, timeoutMs));
 }
 
 QList<ChannelWidget *> TestReplyBounds::column() const
@@ -323,7 +324,8 @@ void TestReplyBounds::burstOfSetupsIsSavedOncePerSlice()
             mismatch = onDisk.mid(0, 3) + QStringList { QString::number(onDisk.size()) };
     });
     probe.start();
-    sendAndSync(burst);
+    // Thousands of documents and widgets: slow under the sanitizers, beside the fuzz runs.
+    sendAndSync(burst, 180000);
     probe.stop();
 
     QCOMPARE(columnKeys(), keys);
