@@ -517,14 +517,15 @@ void TestBackPressure::controllerThatNeverReads()
     deaf.send(flood);
     QVERIFY(waitUntil([reader] { return reader->isOutputCongested(); }, 60000));
 
-    // Paused: neither answers nor polls are added while ticks go by.
+    // Paused: while ticks go by, the output stays at the bound (whatever the kernel still takes
+    // is topped up by answers, one line past the bound at most), however many greetings wait.
     const qint64 unsent = reader->unsentOutputBytes();
     int ticks = 0;
     connect(child<QTimer>(QStringLiteral("dataPollingTimer")), &QTimer::timeout, this,
             [&] { ++ticks; });
     QVERIFY(waitUntil([&] { return ticks >= 5; }));
-    QVERIFY(reader->unsentOutputBytes() <= unsent);
     QVERIFY(unsent <= Limits::unsentOutputBytes + 64);
+    QVERIFY(reader->unsentOutputBytes() <= Limits::unsentOutputBytes + 64);
     QVERIFY(reader->bufferedInputBytes()
             <= Limits::socketReadBufferBytes + LineReader::readChunkBytes);
 

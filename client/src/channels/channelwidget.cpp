@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QMenu>
 #include <QPainter>
+#include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,6 +26,8 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 const QColor valueBarColour(190, 190, 190);
 constexpr qreal valueTextOpacity = 0.8;
 constexpr int valueTextFlags = Qt::AlignRight | Qt::AlignVCenter;
+// The shortest time between two repaints of one widget: one frame of a 60 Hz screen.
+constexpr qint64 frameMs = 16;
 
 // Large items, so the menu is easy to hit on a touch screen. Set on each menu as it opens rather
 // than on every widget, which would give each of thousands of widgets a style sheet to polish.
@@ -81,9 +84,32 @@ void ChannelWidget::setValue(double value)
         return;
     if (isInView()) {
         ++repaintRequestCount;
-        update();
+        requestRepaint();
     } else
         releasePaintCaches();
+}
+
+void ChannelWidget::requestRepaint()
+{
+    // Values arrive far faster than a screen shows frames: at most one repaint per frame.
+    if (nextFrame.isActive())
+        return;
+    const qint64 sincePaint = sinceLastPaint.isValid() ? sinceLastPaint.elapsed() : frameMs;
+    if (sincePaint >= frameMs)
+        update();
+    else
+        nextFrame.start(int(frameMs - sincePaint), Qt::PreciseTimer, this);
+}
+
+void ChannelWidget::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != nextFrame.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    nextFrame.stop();
+    if (isInView())
+        update();
 }
 
 // A few ancestors' rectangles rather than visibleRegion(), which walks every sibling: this runs
@@ -171,6 +197,7 @@ void ChannelWidget::refreshValueText(const ChannelSetupStamp &stamp, double disp
 // frame. The static parts come from layers drawn once for the size, setup and scale.
 void ChannelWidget::paintEvent(QPaintEvent *)
 {
+    sinceLastPaint.start();
     const ChannelGeometry g = ChannelGeometry::forSize(size(), fontMetrics().height());
     const Unit &unit = *setup->unit;
     const ChannelSetupStamp stamp = ChannelSetupStamp::of(*setup);

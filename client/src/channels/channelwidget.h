@@ -4,6 +4,8 @@
 #include "channelstaticlayers.h"
 #include "valuetextlayer.h"
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
 
@@ -54,11 +56,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     void showContextMenu(const QPoint &globalPosition);
     void refreshValueText(const ChannelSetupStamp &stamp, double displayValue);
     void releasePaintCaches();
+    // A repaint now, or at the start of the next frame when the last one is more recent.
+    void requestRepaint();
 
     void paintValueBar(QPainter &painter, const ChannelGeometry &geometry,
                        const ChannelScale &scale, double displayValue) const;
@@ -76,6 +81,8 @@ private:
     int valueTextBuildCount = 0;
     int repaintRequestCount = 0;
     ChannelSetupStamp valueTextStamp;
+    QElapsedTimer sinceLastPaint;
+    QBasicTimer nextFrame;
     ChannelStaticLayers staticLayers;
     ValueTextLayer valueTextLayer;
 };
