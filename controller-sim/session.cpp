@@ -362,7 +362,10 @@ void Session::handleChannel(const QByteArray &line, const Words &words)
     }
     if (!pollSummaryClock.isValid()) {
         pollSummaryClock.start();
-        log(QStringLiteral(
+        // The poll summaries are few (one per period) and what a reader of the log waits for:
+        // outside the budget that a flood of other lines uses up.
+        sessionLog.writeAlways(
+            QStringLiteral(
                 "CHANNEL %1: polling started (summarised every %2 s; --verbose shows each)")
                 .arg(LineCodec::quoted(key), QString::number(pollSummaryMilliseconds / 1000)));
         return;
@@ -377,10 +380,10 @@ void Session::flushPollSummary()
 {
     if (pollCount == 0)
         return;
-    log(QStringLiteral("CHANNEL: %1 polls of %2 channels in %3 s")
-            .arg(pollCount)
-            .arg(polledKeys.size())
-            .arg(pollSummaryClock.elapsed() / 1000.0, 0, 'f', 1));
+    sessionLog.writeAlways(QStringLiteral("CHANNEL: %1 polls of %2 channels in %3 s")
+                               .arg(pollCount)
+                               .arg(polledKeys.size())
+                               .arg(pollSummaryClock.elapsed() / 1000.0, 0, 'f', 1));
     pollCount = 0;
     polledKeys.clear();
     pollSummaryClock.restart();
