@@ -1,6 +1,7 @@
 // The line reader: framing at line feeds, the line bound at its edge, and a real socket whose read
 // buffer is far smaller than the line.
 
+#include "arrivingbytes.h"
 #include "linereader.h"
 #include "messagecapture.h"
 #include "protocollimits.h"
@@ -14,29 +15,6 @@
 
 namespace {
 constexpr qint64 tableBound = 16;
-
-// A device that holds what the test lets arrive and nothing more, like a socket between segments.
-class ArrivingBytes : public QIODevice
-{
-public:
-    ArrivingBytes() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
-    void arrive(const QByteArray &bytes) { pending += bytes; }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return pending.size() + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = qMin<qint64>(maxSize, pending.size());
-        memcpy(data, pending.constData(), size_t(count));
-        pending.remove(0, count);
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray pending;
-};
 
 QList<QByteArray> readAllLines(LineReader &reader, QIODevice &device)
 {

@@ -1,11 +1,12 @@
 // The controller line protocol's codec and the bounded line reader.
 
+#include "arrivingbytes.h"
 #include "linereader.h"
 #include "messagecapture.h"
 #include "protocol.h"
-#include "valueparser.h"
 #include "protocollimits.h"
 #include "setupdocumentcheck.h"
+#include "valueparser.h"
 
 #include <QCryptographicHash>
 #include <QDomDocument>
@@ -14,30 +15,6 @@
 #include <cmath>
 
 namespace {
-// A sequential device whose bytes arrive when the test appends them, like a socket's.
-class ArrivingBytes : public QIODevice
-{
-public:
-    ArrivingBytes() { open(QIODevice::ReadOnly); }
-    void arrive(const QByteArray &bytes) { pending += bytes; }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return pending.size() + QIODevice::bytesAvailable(); }
-    bool canReadLine() const override { return pending.contains('\n') || QIODevice::canReadLine(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = qMin<qint64>(maxSize, pending.size());
-        memcpy(data, pending.constData(), size_t(count));
-        pending.remove(0, count);
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray pending;
-};
-
 QList<QByteArray> readAllLines(LineReader &reader, QIODevice &device)
 {
     QList<QByteArray> lines;
