@@ -82,6 +82,9 @@ private slots:
     void firstStartWithEmptyStore();
     void pagesAndWidgets();
     void stepButtonsRepeat();
+    void hiddenPagesKeepTheFirstFrameSize();
+    void pageChosenBeforeTheFirstFrame_data();
+    void pageChosenBeforeTheFirstFrame();
     void alwaysOnTopRestored_data();
     void alwaysOnTopRestored();
     void alwaysOnTopToggles();
@@ -197,6 +200,60 @@ void TestMainWindow::stepButtonsRepeat()
             QCOMPARE(button->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
         }
     }
+}
+
+// The pages the first frame does not show are filled in after it; opening any of them later
+// must not make the window grow.
+void TestMainWindow::hiddenPagesKeepTheFirstFrameSize()
+{
+    MainWindow window;
+    QVERIFY(window.isVisible());
+    const QSize firstFrame = window.size();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitFor(
+        [&window] { return window.findChild<QPushButton *>(QStringLiteral("addButton")); }));
+
+    auto *mainTabs = window.findChild<QTabWidget *>(QStringLiteral("mainTabs"));
+    auto *runTabs = window.findChild<QTabWidget *>(QStringLiteral("runTabs"));
+    const auto settle = [] {
+        // A shown page asks for a new layout through posted events, one level at a time.
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::processEvents();
+    };
+    for (int page = 0; page < mainTabs->count(); ++page) {
+        mainTabs->setCurrentIndex(page);
+        settle();
+        QCOMPARE(window.size(), firstFrame);
+    }
+    mainTabs->setCurrentWidget(runTabs->parentWidget());
+    for (int page = 0; page < runTabs->count(); ++page) {
+        runTabs->setCurrentIndex(page);
+        settle();
+        QCOMPARE(window.size(), firstFrame);
+    }
+}
+
+void TestMainWindow::pageChosenBeforeTheFirstFrame_data()
+{
+    QTest::addColumn<QString>("tabs");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("outputs") << "mainTabs" << 1 << "outputButton12";
+    QTest::newRow("analyze") << "mainTabs" << 2 << "analyzeButton";
+    QTest::newRow("data") << "mainTabs" << 4 << "addButton";
+    QTest::newRow("speed steps") << "runTabs" << 2 << "stepButton";
+}
+
+// Whatever page is chosen is complete at once, even before the window's first frame.
+void TestMainWindow::pageChosenBeforeTheFirstFrame()
+{
+    QFETCH(QString, tabs);
+    QFETCH(int, page);
+    QFETCH(QString, button);
+    MainWindow window;
+    window.findChild<QTabWidget *>(tabs)->setCurrentIndex(page);
+    const QWidget *shown = window.findChild<QTabWidget *>(tabs)->widget(page);
+    QVERIFY(shown->findChild<QPushButton *>(button));
 }
 
 void TestMainWindow::alwaysOnTopRestored_data()

@@ -25,8 +25,9 @@ const QString ipKey = QStringLiteral("ip");
 const QString alwaysOnTopKey = QStringLiteral("alwaysOnTop");
 const QString legacyPasswordKey = QStringLiteral("pass");
 constexpr int pollingIntervalMs = 100;
-// The credential store is asked once the first frame is on screen, or after this at the latest.
-constexpr std::chrono::milliseconds storeReadLatestStart { 1000 };
+// What waits for the first frame (asking the credential store, filling the hidden pages) starts
+// once it is on screen, or after this at the latest.
+constexpr std::chrono::milliseconds afterFirstFrameLatest { 1000 };
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
@@ -83,6 +84,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buildDataPage();
 
     disableControls();
+    // The window is shown once it is whole: each page added to a shown window would be laid out
+    // and polished on its own.
+    slot_alwaysOnTopChanged(alwaysOnTopCheckBox->checkState());
+    // Under the window's style sheet every button costs its rules, font and layout, so the pages
+    // the first frame does not show are filled in after it.
+    AfterFirstPaint::run(this, afterFirstFrameLatest, [this] { completePages(); });
+    // A page chosen before that is filled at once.
+    connect(mainTabs, &QTabWidget::currentChanged, this, &MainWindow::completePages);
+    connect(runTabs, &QTabWidget::currentChanged, this, &MainWindow::completePages);
     // Without a password yet, the first connect follows the store's answer.
     if (!connectOnStoredPassword)
         slot_connect();
@@ -137,7 +147,6 @@ void MainWindow::buildSetupPage()
     alwaysOnTopCheckBox->setChecked(settings->value(alwaysOnTopKey).toInt() != 0);
     connect(alwaysOnTopCheckBox, &QCheckBox::stateChanged, this,
             &MainWindow::slot_alwaysOnTopChanged);
-    slot_alwaysOnTopChanged(alwaysOnTopCheckBox->checkState());
 
     auto *connectButton = new QPushButton(QStringLiteral("CONNECT"), setupPage);
     connectButton->setObjectName(QStringLiteral("connectButton"));
@@ -168,7 +177,7 @@ void MainWindow::restorePassword()
             &MainWindow::takeStoredPassword);
     awaitingStoredPassword = true;
     connectOnStoredPassword = true;
-    AfterFirstPaint::run(this, storeReadLatestStart, [this] { credentialStore->startRead(); });
+    AfterFirstPaint::run(this, afterFirstFrameLatest, [this] { credentialStore->startRead(); });
 }
 
 void MainWindow::takeStoredPassword(CredentialStore::ReadOutcome outcome, const QString &password)
@@ -199,8 +208,13 @@ void MainWindow::dropLegacyPassword(bool moved)
 
 void MainWindow::buildOutputsPage()
 {
-    auto *outputsPage = new QWidget(mainTabs);
+    outputsPage = new QWidget(mainTabs);
     outputsPage->setObjectName(QStringLiteral("outputsPage"));
+    mainTabs->addTab(outputsPage, QStringLiteral("OUTPUTS"));
+}
+
+void MainWindow::fillOutputsPage()
+{
     auto *outputsLayout = new QGridLayout(outputsPage);
     outputsLayout->setObjectName(QStringLiteral("outputsLayout"));
     outputsLayout->setContentsMargins(5, 5, 5, 5);
@@ -214,20 +228,23 @@ void MainWindow::buildOutputsPage()
         connect(button, &QPushButton::released, this, &MainWindow::slot_outputButtonReleased);
         outputsLayout->addWidget(button, i / 4, i % 4);
     }
-    mainTabs->addTab(outputsPage, QStringLiteral("OUTPUTS"));
 }
 
 void MainWindow::buildAnalyzePage()
 {
-    auto *analyzePage = new QWidget(mainTabs);
+    analyzePage = new QWidget(mainTabs);
     analyzePage->setObjectName(QStringLiteral("analyzePage"));
+    mainTabs->addTab(analyzePage, QStringLiteral("ANALYZE"));
+}
+
+void MainWindow::fillAnalyzePage()
+{
     auto *analyzeLayout = new QVBoxLayout(analyzePage);
     auto *analyzeButton = new QPushButton(QStringLiteral("ANALYZE\n\nLAST\n\nRUN"), analyzePage);
     analyzeButton->setObjectName(QStringLiteral("analyzeButton"));
     analyzeButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(analyzeButton, &QPushButton::clicked, this, &MainWindow::slot_analyzeLastRun);
     analyzeLayout->addWidget(analyzeButton);
-    mainTabs->addTab(analyzePage, QStringLiteral("ANALYZE"));
 }
 
 void MainWindow::buildRunPage()
@@ -252,15 +269,24 @@ void MainWindow::buildRunPage()
     auto *brakeOffPage = new QWidget(runTabs);
     brakeOffPage->setObjectName(QStringLiteral("brakeOffPage"));
     runTabs->addTab(brakeOffPage, QStringLiteral("AB. OFF"));
-    addStepPage(QByteArrayLiteral("TORQUE"));
-    addStepPage(QByteArrayLiteral("SPEED"));
-    addStepPage(QByteArrayLiteral("ACC"));
+    // The step pages are alike and the run page is the tallest: the first step page gives the
+    // window its height in the first frame, so the frame is the size the window keeps.
+    const QByteArray torque = QByteArrayLiteral("TORQUE");
+    fillStepPage(addStepPage(torque), torque);
+    for (const QByteArray &name : { QByteArrayLiteral("SPEED"), QByteArrayLiteral("ACC") })
+        unfilledStepPages.append({ addStepPage(name), name });
 }
 
-void MainWindow::addStepPage(const QByteArray &name)
+QWidget *MainWindow::addStepPage(const QByteArray &name)
 {
     auto *stepPage = new QWidget(runTabs);
     stepPage->setObjectName(QStringLiteral("stepPage") + QString::fromUtf8(name));
+    runTabs->addTab(stepPage, QString::fromUtf8(name));
+    return stepPage;
+}
+
+void MainWindow::fillStepPage(QWidget *stepPage, const QByteArray &name)
+{
     auto *stepLayout = new QVBoxLayout(stepPage);
     stepLayout->setObjectName(QStringLiteral("stepLayout"));
 
@@ -285,17 +311,33 @@ void MainWindow::addStepPage(const QByteArray &name)
         connect(stepButton, &QPushButton::clicked, this,
                 [this, handler, name] { (this->*handler)(name); });
     }
-    runTabs->addTab(stepPage, QString::fromUtf8(name));
+}
+
+void MainWindow::completePages()
+{
+    if (pagesComplete)
+        return;
+    pagesComplete = true;
+    fillOutputsPage();
+    fillAnalyzePage();
+    for (const auto &[stepPage, name] : std::as_const(unfilledStepPages))
+        fillStepPage(stepPage, name);
+    unfilledStepPages.clear();
+    fillDataPage();
 }
 
 void MainWindow::buildDataPage()
 {
-    auto *dataScrollArea = new QScrollArea(mainTabs);
+    dataScrollArea = new QScrollArea(mainTabs);
     dataScrollArea->setObjectName(QStringLiteral("dataScrollArea"));
     dataScrollArea->setWidgetResizable(true);
+    mainTabs->addTab(dataScrollArea, QStringLiteral("DATA"));
+}
+
+void MainWindow::fillDataPage()
+{
     auto *dataWidget = new QWidget(dataScrollArea);
     dataWidget->setObjectName(QStringLiteral("dataWidget"));
-    dataScrollArea->setWidget(dataWidget);
     dataLayout = new QVBoxLayout(dataWidget);
     dataLayout->setObjectName(QStringLiteral("dataLayout"));
     dataLayout->setContentsMargins(1, 1, 1, 1);
@@ -304,7 +346,7 @@ void MainWindow::buildDataPage()
     addButton->setObjectName(QStringLiteral("addButton"));
     connect(addButton, &QPushButton::clicked, this, &MainWindow::slot_addDataChannel);
     dataLayout->addWidget(addButton);
-    mainTabs->addTab(dataScrollArea, QStringLiteral("DATA"));
+    dataScrollArea->setWidget(dataWidget);
 }
 
 void MainWindow::slot_ipAddrChanged(QString ipAddr)

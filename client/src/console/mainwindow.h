@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <memory>
 
 namespace Protocol {
@@ -26,6 +27,7 @@ class QColor;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSettings;
 class QTabWidget;
 class QTcpSocket;
@@ -68,7 +70,14 @@ private:
     void buildAnalyzePage();
     void buildRunPage();
     void buildDataPage();
-    void addStepPage(const QByteArray &name);
+    QWidget *addStepPage(const QByteArray &name);
+    // The pages the first frame does not show are filled in after it (or at once, should a reply
+    // or a page change come first).
+    void completePages();
+    void fillOutputsPage();
+    void fillAnalyzePage();
+    void fillStepPage(QWidget *stepPage, const QByteArray &name);
+    void fillDataPage();
     void restorePassword();
     void takeStoredPassword(CredentialStore::ReadOutcome outcome, const QString &password);
     void dropLegacyPassword(bool moved);
@@ -133,6 +142,12 @@ private:
     bool channelKeysChanged = false;
     QTimer *dataPollingTimer = nullptr;
     QList<QPushButton *> outputButtons;
+    QWidget *outputsPage = nullptr;
+    QWidget *analyzePage = nullptr;
+    QScrollArea *dataScrollArea = nullptr;
+    // Step pages still to be filled, with their run modes.
+    QList<QPair<QWidget *, QByteArray>> unfilledStepPages;
+    bool pagesComplete = false;
 
     CredentialStore *credentialStore = nullptr;
     ReplyReader *replyReader = nullptr;

@@ -50,6 +50,8 @@ void MainWindow::send(const QByteArray &line)
 
 void MainWindow::slot_newSocketData()
 {
+    // Replies reach into every page.
+    completePages();
     replyReader->readAvailable();
 }
 

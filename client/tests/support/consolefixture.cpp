@@ -91,6 +91,10 @@ bool ConsoleFixture::startWindow()
     QSignalSpy answered(store, &CredentialStore::signal_readFinished);
     if (!QTest::qWaitFor([this] { return mainWindow->isVisible(); }))
         return false;
+    // The pages the first frame does not show are filled in right after it.
+    if (!QTest::qWaitFor(
+            [this] { return mainWindow->findChild<QWidget *>(QStringLiteral("addButton")); }))
+        return false;
     return !asksStore || !answered.isEmpty() || answered.wait(storeAnswerTimeoutMs);
 }
 

@@ -44,8 +44,8 @@ public:
                                       const QString &password);
     SimulatorProcess &simulator() const;
 
-    // Builds the window and waits until it is ready for the operator: shown, and the credential
-    // store has answered (so the first automatic connect, if any, has been made).
+    // Builds the window and waits until it is ready for the operator: shown with all its pages,
+    // and the credential store has answered (so the first automatic connect, if any, is made).
     [[nodiscard]] bool startWindow();
     void closeWindow();
     MainWindow *window() const { return mainWindow.get(); }
