@@ -1,6 +1,6 @@
 // What the window does with replies past the bounds on what the controller sends, and with bursts
 // of setups: refused with one debug line and no effect, saved once per slice, the window kept on
-// the screen.
+// the screen. Also: a start that changes no setting writes no settings file.
 
 #include "channelwidget.h"
 #include "fakecontroller.h"
@@ -111,6 +111,8 @@ private slots:
     void burstOfSetupsIsSavedOncePerSlice();
     void labelsKeepTheWindowOnScreen_data();
     void labelsKeepTheWindowOnScreen();
+    void startWritesOnlyWhatChanged_data();
+    void startWritesOnlyWhatChanged();
 
 private:
     void startLoggedIn();
@@ -335,6 +337,35 @@ void TestReplyBounds::burstOfSetupsIsSavedOncePerSlice()
     QVERIFY2(
         writes.count() <= changesSeen,
         qPrintable(QStringLiteral("%1 writes for %2 slices").arg(writes.count()).arg(changesSeen)));
+}
+
+void TestReplyBounds::startWritesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("first start") << QVariant() << 1;
+    QTest::newRow("stored off") << QVariant(0) << 0;
+    QTest::newRow("stored on") << QVariant(int(Qt::Checked)) << 0;
+}
+
+void TestReplyBounds::startWritesOnlyWhatChanged()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, writes);
+    {
+        QSettings settings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
+        if (stored.isValid())
+            settings.setValue(QStringLiteral("alwaysOnTop"), stored);
+    }
+    // Each write of the file flushes it to the disk, which a start would wait for.
+    FileWrites fileWrites(sandbox->clientSettingsFile());
+    window = std::make_unique<MainWindow>();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(fileWrites.count(), writes);
+    QCOMPARE(QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"))
+                 .value(QStringLiteral("alwaysOnTop"))
+                 .toInt(),
+             stored.toInt());
 }
 
 void TestReplyBounds::labelsKeepTheWindowOnScreen_data()

@@ -364,8 +364,11 @@ void MainWindow::slot_passwdChanged(QString passwd)
 
 void MainWindow::slot_alwaysOnTopChanged(int state)
 {
-    settings->setValue(alwaysOnTopKey, state);
-    settings->sync();
+    // Storing the value the file already holds would rewrite and flush it at every start.
+    if (settings->value(alwaysOnTopKey).toString() != QString::number(state)) {
+        settings->setValue(alwaysOnTopKey, state);
+        settings->sync();
+    }
     const Qt::WindowFlags flags = state != 0 ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window;
     // Setting the flags a window already has would still rebuild it and polish it anew. (The
     // toolkit adds its decoration hints to either choice, so only the stay-on-top bit can differ.)
