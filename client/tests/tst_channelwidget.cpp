@@ -164,6 +164,8 @@ private slots:
     void valueTextWorkedOutOncePerChange();
     void longValueTextKeepsItsEnd();
     void outOfViewGetsNoRepaint();
+    void windowStyleSheet_data();
+    void windowStyleSheet();
 };
 
 void ChannelWidgetTest::initTestCase()
@@ -843,6 +845,54 @@ void ChannelWidgetTest::outOfViewGetsNoRepaint()
     const QPoint atBottom = hidden->mapTo(&area, QPoint(g.width - 3, g.bottomRow() - 2));
     QCOMPARE(screen.pixelColor(atTop), barGrey);
     QCOMPARE(screen.pixelColor(atBottom), barGrey);
+}
+
+void ChannelWidgetTest::windowStyleSheet_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("classFont");
+    QTest::newRow("no sheet") << QString() << false;
+    QTest::newRow("sheet for other widgets")
+        << QStringLiteral("QPushButton { font-size: 15pt } QLineEdit { padding: 1em }") << false;
+    // A font given to the class is resolved at polish: such a widget is polished in full.
+    QTest::newRow("sheet, font for the class")
+        << QStringLiteral("QPushButton { font-size: 15pt }") << true;
+}
+
+// A window's style sheet costs a channel widget nothing (the style takes no record of it) and
+// changes nothing of its picture.
+void ChannelWidgetTest::windowStyleSheet()
+{
+    QFETCH(QString, sheet);
+    QFETCH(bool, classFont);
+    QFont bigFont = QApplication::font();
+    bigFont.setPixelSize(20);
+    if (classFont)
+        QApplication::setFont(bigFont, "ChannelWidget");
+    const auto shown = [](QWidget &window) {
+        auto *widget = new ChannelWidget(fixedRangeSetup(0, 10), &window);
+        widget->setGeometry(0, 0, 400, 151);
+        window.resize(400, 151);
+        window.show();
+        for (double value : { 2.0, 7.0, 4.0 })
+            widget->setValue(value);
+        return widget;
+    };
+    QWidget plainWindow;
+    ChannelWidget *plain = shown(plainWindow);
+    QWidget styledWindow;
+    styledWindow.setStyleSheet(sheet);
+    ChannelWidget *styled = shown(styledWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(&plainWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&styledWindow));
+    if (classFont)
+        QApplication::setFont(QApplication::font(), "ChannelWidget");
+
+    // Only a widget that its own class font sends through the full polish is taken on by the sheet.
+    QCOMPARE(styled->testAttribute(Qt::WA_StyleSheet), classFont);
+    QCOMPARE(styled->font(), plain->font());
+    QCOMPARE(styled->palette(), plain->palette());
+    QCOMPARE(styled->grab().toImage(), plain->grab().toImage());
 }
 
 QTEST_MAIN(ChannelWidgetTest)
