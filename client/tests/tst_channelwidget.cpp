@@ -434,7 +434,8 @@ void ChannelWidgetTest::valueBar_data()
     QTest::addColumn<QString>("to");
     const auto row = [](const char *name, double low, double high, double value, const char *from,
                         const char *to) {
-        QTest::newRow(name) << low << high << value << QString(from) << QString(to);
+        QTest::newRow(name) << low << high << value << QString::fromLatin1(from)
+                            << QString::fromLatin1(to);
     };
 
     row("-2..2, value 1.5", -2, 2, 1.5, "value", "zero");
@@ -469,9 +470,11 @@ void ChannelWidgetTest::valueBar()
     // height below the top, -1.5 an eighth above the bottom.
     const int zero = rangeMin < 0 ? T + H - 1 - H / 2 : T + H - 1;
     const int valueRow = T + (value == 0 ? H / 2 : value < 0 ? 7 * H / 8 : H / 8);
-    const QMap<QString, int> rows { { "value", valueRow }, { "above value", valueRow - 1 },
-                                    { "zero", zero },      { "below zero", zero + 1 },
-                                    { "top", T },          { "bottom", T + H - 1 } };
+    const QMap<QString, int> rows {
+        { QStringLiteral("value"), valueRow }, { QStringLiteral("above value"), valueRow - 1 },
+        { QStringLiteral("zero"), zero },      { QStringLiteral("below zero"), zero + 1 },
+        { QStringLiteral("top"), T },          { QStringLiteral("bottom"), T + H - 1 }
+    };
     const int first = from.isEmpty() ? 1 : rows.value(from);
     const int last = to.isEmpty() ? 0 : rows.value(to);
 
