@@ -9,6 +9,8 @@
 // the measured span, and said so.
 //   bench_polling [measured seconds (15, at least 10)] [warm-up seconds (2)]
 //                 [channel counts (10,200,1000,5000)] [full]
+// POLLBENCH_CLIENT_WRAPPER (for instance "heaptrack -o /tmp/client") starts the client under a
+// profiler; the figures are then those of the wrapper's process and mean little.
 
 #include "credentialstore.h"
 #include "testnet.h"
@@ -237,7 +239,10 @@ Result measure(int channelCount, int measuredSeconds, int warmUpSeconds, bool fu
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DATA_PAGE_PROBE_PATH));
     environment.insert(QStringLiteral("POLLBENCH_CHANNELS"), QString::number(channelCount));
-    Child client(QStringLiteral(CLIENT_PATH), {}, environment, clock);
+    QStringList clientCommand = QString::fromLocal8Bit(qgetenv("POLLBENCH_CLIENT_WRAPPER"))
+                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    clientCommand.append(QStringLiteral(CLIENT_PATH));
+    Child client(clientCommand.takeFirst(), clientCommand, environment, clock);
     const std::optional<Child::Line> ready
         = client.waitForLine(QStringLiteral("ready "), readyTimeoutMs);
     if (!ready)

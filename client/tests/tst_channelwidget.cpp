@@ -164,6 +164,8 @@ private slots:
     void valueTextWorkedOutOncePerChange();
     void longValueTextKeepsItsEnd();
     void outOfViewGetsNoRepaint();
+    void windowStyleSheet_data();
+    void windowStyleSheet();
 };
 
 void ChannelWidgetTest::initTestCase()
@@ -432,7 +434,8 @@ void ChannelWidgetTest::valueBar_data()
     QTest::addColumn<QString>("to");
     const auto row = [](const char *name, double low, double high, double value, const char *from,
                         const char *to) {
-        QTest::newRow(name) << low << high << value << QString(from) << QString(to);
+        QTest::newRow(name) << low << high << value << QString::fromLatin1(from)
+                            << QString::fromLatin1(to);
     };
 
     row("-2..2, value 1.5", -2, 2, 1.5, "value", "zero");
@@ -467,9 +470,11 @@ void ChannelWidgetTest::valueBar()
     // height below the top, -1.5 an eighth above the bottom.
     const int zero = rangeMin < 0 ? T + H - 1 - H / 2 : T + H - 1;
     const int valueRow = T + (value == 0 ? H / 2 : value < 0 ? 7 * H / 8 : H / 8);
-    const QMap<QString, int> rows { { "value", valueRow }, { "above value", valueRow - 1 },
-                                    { "zero", zero },      { "below zero", zero + 1 },
-                                    { "top", T },          { "bottom", T + H - 1 } };
+    const QMap<QString, int> rows {
+        { QStringLiteral("value"), valueRow }, { QStringLiteral("above value"), valueRow - 1 },
+        { QStringLiteral("zero"), zero },      { QStringLiteral("below zero"), zero + 1 },
+        { QStringLiteral("top"), T },          { QStringLiteral("bottom"), T + H - 1 }
+    };
     const int first = from.isEmpty() ? 1 : rows.value(from);
     const int last = to.isEmpty() ? 0 : rows.value(to);
 
@@ -843,6 +848,54 @@ void ChannelWidgetTest::outOfViewGetsNoRepaint()
     const QPoint atBottom = hidden->mapTo(&area, QPoint(g.width - 3, g.bottomRow() - 2));
     QCOMPARE(screen.pixelColor(atTop), barGrey);
     QCOMPARE(screen.pixelColor(atBottom), barGrey);
+}
+
+void ChannelWidgetTest::windowStyleSheet_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("classFont");
+    QTest::newRow("no sheet") << QString() << false;
+    QTest::newRow("sheet for other widgets")
+        << QStringLiteral("QPushButton { font-size: 15pt } QLineEdit { padding: 1em }") << false;
+    // A font given to the class is resolved at polish: such a widget is polished in full.
+    QTest::newRow("sheet, font for the class")
+        << QStringLiteral("QPushButton { font-size: 15pt }") << true;
+}
+
+// A window's style sheet costs a channel widget nothing (the style takes no record of it) and
+// changes nothing of its picture.
+void ChannelWidgetTest::windowStyleSheet()
+{
+    QFETCH(QString, sheet);
+    QFETCH(bool, classFont);
+    QFont bigFont = QApplication::font();
+    bigFont.setPixelSize(20);
+    if (classFont)
+        QApplication::setFont(bigFont, "ChannelWidget");
+    const auto shown = [](QWidget &window) {
+        auto *widget = new ChannelWidget(fixedRangeSetup(0, 10), &window);
+        widget->setGeometry(0, 0, 400, 151);
+        window.resize(400, 151);
+        window.show();
+        for (double value : { 2.0, 7.0, 4.0 })
+            widget->setValue(value);
+        return widget;
+    };
+    QWidget plainWindow;
+    ChannelWidget *plain = shown(plainWindow);
+    QWidget styledWindow;
+    styledWindow.setStyleSheet(sheet);
+    ChannelWidget *styled = shown(styledWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(&plainWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&styledWindow));
+    if (classFont)
+        QApplication::setFont(QApplication::font(), "ChannelWidget");
+
+    // Only a widget that its own class font sends through the full polish is taken on by the sheet.
+    QCOMPARE(styled->testAttribute(Qt::WA_StyleSheet), classFont);
+    QCOMPARE(styled->font(), plain->font());
+    QCOMPARE(styled->palette(), plain->palette());
+    QCOMPARE(styled->grab().toImage(), plain->grab().toImage());
 }
 
 QTEST_MAIN(ChannelWidgetTest)

@@ -147,7 +147,30 @@ bool ChannelWidget::event(QEvent *event)
         showContextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
+    if (event->type() == QEvent::Polish && polishesOnlyForStyleSheet()) {
+        setAttribute(Qt::WA_WState_Polished);
+        return true;
+    }
     return QWidget::event(event);
+}
+
+// Under a style sheet the style keeps, for every widget it polishes, the rules it matched and the
+// render rules it built: about 9 KB a widget, which thousands of channels multiply. The sheets
+// style buttons, fields and tabs; this widget draws all of itself with the painter, from its
+// setup, font and palette, so that polish would cost memory and change nothing. Without a sheet,
+// or with a font or palette given to this class, the widget is polished as any other.
+bool ChannelWidget::polishesOnlyForStyleSheet() const
+{
+    if (!QApplication::font(this).isCopyOf(QApplication::font())
+        || !QApplication::palette(this).isCopyOf(QGuiApplication::palette()))
+        return false;
+    if (!qApp->styleSheet().isEmpty())
+        return true;
+    for (const QWidget *widget = this; widget; widget = widget->parentWidget()) {
+        if (!widget->styleSheet().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 // The menu that the actions context-menu policy shows, with the large items.

@@ -62,6 +62,9 @@ private:
     void showContextMenu(const QPoint &globalPosition);
     void refreshValueText(const ChannelSetupStamp &stamp, double displayValue);
     void releasePaintCaches();
+    // Whether the style's polish would only record style sheet rules that this widget has no use
+    // for.
+    bool polishesOnlyForStyleSheet() const;
     // A repaint now, or at the start of the next frame when the last one is more recent.
     void requestRepaint();
 
