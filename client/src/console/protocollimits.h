@@ -17,13 +17,25 @@ constexpr qint64 lineBytes = 16 * 1024 * 1024;
 // the keys remembered in the settings).
 constexpr qsizetype keyBytes = 1024;
 
-// Most entries of a channel list that the picker is shown.
+// Most entries of a channel list that the picker is shown, and the longest name of one entry, in
+// bytes after percent-decoding.
 constexpr qsizetype channelListEntries = 100000;
+constexpr qsizetype channelNameBytes = 1024;
+
+// Most channel widgets the "DATA" page holds; a setup for a new key beyond it is refused.
+constexpr qsizetype channelWidgets = 5000;
 
 // A channel setup document after Base64 decoding: its size and its element nesting depth,
 // checked in one pass before any document tree is built.
 constexpr qsizetype setupDocumentBytes = 1024 * 1024;
 constexpr int setupDocumentDepth = 32;
+
+// What a setup document may hold, counted in the same pass: elements (a bit field or an
+// enumeration with a few thousand labels stays far below), the attributes of one element (the
+// parser's duplicate check grows with the square of that count) and the attributes of all.
+constexpr qsizetype setupDocumentElements = 8192;
+constexpr qsizetype setupElementAttributes = 128;
+constexpr qsizetype setupDocumentAttributes = 24576;
 
 // An output label: at most this many lines of at most this many characters each, so that the
 // captions never push the window past the screen.
