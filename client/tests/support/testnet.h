@@ -18,14 +18,21 @@ enum class Host : quint8 {
     SessionRefusing = 33,
     ChannelPage = 34,
     ReplyBounds = 51,
+    HostileReplies = 52,
+    CredentialStore = 61,
+    CredentialStoreChild = 62,
     Backpressure = 72,
     BackpressureDeaf = 73,
+    BackpressurePair = 74,
+    LineReader = 75,
     ControllerSim = 42,
     EndToEnd = 43,
     FuzzReader = 91,
+    FuzzSetup = 92,
     ReaderBench = 95,
     PollingBench = 96,
     LeanReaderBench = 98,
+    PickerBench = 99,
 };
 
 constexpr int instanceCount = 256;
