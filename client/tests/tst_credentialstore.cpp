@@ -234,8 +234,8 @@ void TestCredentialStore::cleanup()
     sandbox.reset();
 }
 
-// Not while the window is built: it is shown first. And once, whether the first frame or the
-// latest time for it comes first.
+// The store is asked once the window is shown, not while it is built; and only once, although
+// both the first frame and the latest time for it come.
 void TestCredentialStore::askedOnceTheWindowIsShown()
 {
     QVERIFY(storePassword(QStringLiteral("s3cret")));
