@@ -54,13 +54,13 @@ class LoopbackPair
 public:
     LoopbackPair()
     {
-        server.listen(QHostAddress::LocalHost, 0);
+        server.listen(TestNet::address(TestNet::Host::BackpressurePair), 0);
         client.setReadBufferSize(Limits::socketReadBufferBytes);
     }
 
     bool connect()
     {
-        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        client.connectToHost(server.serverAddress(), server.serverPort());
         if (!client.waitForConnected(5000) || !server.waitForNewConnection(5000))
             return false;
         peer.reset(server.nextPendingConnection());
@@ -369,7 +369,7 @@ void TestBackPressure::connectionLeftoversAreDropped()
     LoopbackPair pair;
     QVERIFY(pair.connect());
     const auto reconnect = [&pair] {
-        pair.client.connectToHost(QHostAddress::LocalHost, pair.server.serverPort());
+        pair.client.connectToHost(pair.server.serverAddress(), pair.server.serverPort());
         return pair.client.waitForConnected(5000) && pair.server.waitForNewConnection(5000);
     };
     QList<QByteArray> handled;

@@ -3,10 +3,12 @@
 // the controller still have something to say. What the store holds is checked with QtKeychain
 // itself, under the service "Torvane" and the settings file's path as the entry.
 
+#include "afterfirstpaint.h"
 #include "credentialstore.h"
 #include "fakecontroller.h"
 #include "mainwindow.h"
 #include "settingssandbox.h"
+#include "testnet.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -30,8 +32,9 @@
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-const QString controllerAddress = QStringLiteral("127.0.0.61");
-const QString childControllerAddress = QStringLiteral("127.0.0.62");
+const QString controllerAddress = TestNet::addressText(TestNet::Host::CredentialStore);
+// The child is told its controller's address rather than working it out anew.
+const char childAddressVariable[] = "TORVANE_TEST_CONTROLLER";
 
 QSettings clientSettings()
 {
@@ -101,6 +104,22 @@ private:
     QTimer poll;
 };
 
+// Counts the paint events that reach a widget of its own, leaving them to it.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 // A session bus that takes connections and never says a word: a store that does not answer.
 class SilentBus
 {
@@ -126,8 +145,13 @@ int silentStoreChild(int argc, char **argv)
     QApplication app(argc, argv);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        qEnvironmentVariable("TORVANE_TEST_SANDBOX"));
-    FakeController controller(childControllerAddress);
-    clientSettings().setValue(QStringLiteral("ip"), childControllerAddress);
+    const QString address = qEnvironmentVariable(childAddressVariable);
+    FakeController controller(address);
+    if (!controller.isListening()) {
+        fprintf(stderr, "cannot listen on \"%s\"\n", qPrintable(address));
+        return 1;
+    }
+    clientSettings().setValue(QStringLiteral("ip"), address);
     const auto fail = [](const char *what) {
         fprintf(stderr, "%s\n", what);
         return 1;
@@ -169,6 +193,8 @@ private slots:
     void init();
     void cleanup();
 
+    void askedOnceTheWindowIsShown();
+    void unpaintedWindowStillAsks();
     void firstLoginUsesTheStoresAnswer_data();
     void firstLoginUsesTheStoresAnswer();
     void operatorTextWinsOverALateAnswer();
@@ -179,6 +205,7 @@ private slots:
     void legacyPasswordMoves_data();
     void legacyPasswordMoves();
     void destructorHandlesNoReply();
+    void noAnswerReachesADyingWindow();
 
 private:
     std::unique_ptr<SettingsSandbox> sandbox;
@@ -205,6 +232,40 @@ void TestCredentialStore::cleanup()
     window.reset();
     controller.reset();
     sandbox.reset();
+}
+
+// The store is asked once the window is shown, not while it is built; and only once, although
+// both the first frame and the latest time for it come.
+void TestCredentialStore::askedOnceTheWindowIsShown()
+{
+    QVERIFY(storePassword(QStringLiteral("s3cret")));
+    window = std::make_unique<MainWindow>();
+    QVERIFY(window->isVisible());
+    QVERIFY(!store()->isReading());
+
+    QSignalSpy answered(store(), &CredentialStore::signal_readFinished);
+    QVERIFY(answered.wait());
+    // Well past the latest time for the first frame, which began with the window.
+    QTest::qWait(int(AfterFirstPaint::windowStartLatest.count() * 3 / 2));
+    QCOMPARE(answered.size(), 1);
+    QCOMPARE(passwdEdit()->text(), QStringLiteral("s3cret"));
+}
+
+// A window that is never painted (hidden at once, as a minimised one would be) does not wait for
+// a first frame for ever: the store is asked and the pages are filled all the same.
+void TestCredentialStore::unpaintedWindowStillAsks()
+{
+    QVERIFY(storePassword(QStringLiteral("s3cret")));
+    window = std::make_unique<MainWindow>();
+    window->hide();
+    const PaintCount paints(window.get());
+    QSignalSpy answered(store(), &CredentialStore::signal_readFinished);
+
+    QVERIFY(answered.wait());
+    QCOMPARE(passwdEdit()->text(), QStringLiteral("s3cret"));
+    QVERIFY(QTest::qWaitFor(
+        [this] { return window->findChild<QPushButton *>(QStringLiteral("addButton")); }));
+    QCOMPARE(paints.count, 0);
 }
 
 void TestCredentialStore::firstLoginUsesTheStoresAnswer_data()
@@ -283,6 +344,8 @@ void TestCredentialStore::neverAnsweringStore()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TORVANE_TEST_CHILD"), QStringLiteral("silent-store"));
     environment.insert(QStringLiteral("TORVANE_TEST_SANDBOX"), sandbox->path());
+    environment.insert(QString::fromLatin1(childAddressVariable),
+                       TestNet::addressText(TestNet::Host::CredentialStoreChild));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {});
@@ -385,6 +448,22 @@ void TestCredentialStore::destructorHandlesNoReply()
     QVERIFY(controller->waitForClientGone());
     QCOMPARE(dialogs.seen, 0);
     QCOMPARE(controller->received(), QByteArray());
+    QCOMPARE(storedPassword(), std::optional<QString>(QStringLiteral("last")));
+}
+
+// The window goes while a read runs, with a write queued behind it: the read's answer comes
+// while the destructor awaits the write, and must not reach the window.
+void TestCredentialStore::noAnswerReachesADyingWindow()
+{
+    QVERIFY(storePassword(QStringLiteral("s3cret")));
+    window = std::make_unique<MainWindow>();
+    // Asked here rather than at the first frame, so that it surely runs still.
+    store()->startRead();
+    store()->write(QStringLiteral("last"));
+    window.reset();
+
+    // The answer would have filled the field and made the window's first connect.
+    QCOMPARE(controller->countQueuedConnections(), 0);
     QCOMPARE(storedPassword(), std::optional<QString>(QStringLiteral("last")));
 }
 

@@ -5,6 +5,7 @@
 #include "linereader.h"
 #include "messagecapture.h"
 #include "protocollimits.h"
+#include "testnet.h"
 
 #include <QDeadlineTimer>
 #include <QTcpServer>
@@ -163,10 +164,10 @@ void TestLineReader::boundThroughSmallSocketBuffer()
     QFETCH(bool, passes);
     constexpr qint64 socketBuffer = 4096;
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QVERIFY(server.listen(TestNet::address(TestNet::Host::LineReader), 0));
     QTcpSocket socket;
     socket.setReadBufferSize(socketBuffer);
-    socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    socket.connectToHost(server.serverAddress(), server.serverPort());
     QVERIFY(server.waitForNewConnection(5000));
     std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
     QVERIFY(socket.waitForConnected(5000));

@@ -51,6 +51,7 @@ private slots:
     void pageAndRunModeLines();
     void stepLinesRepeatWhileHeld();
     void outputLines();
+    void replyBeforeTheFirstFrame();
     void reader_data();
     void reader();
     void overlongLineIsDropped();
@@ -223,6 +224,24 @@ void TestSession::outputLines()
     QTest::mouseClick(child<QPushButton>("startStopButton"), Qt::LeftButton);
     QVERIFY(controller().waitForText("START-STOP\n"));
     QCOMPARE(controller().takeReceived(), QByteArray("ANALYZE\nSTART-STOP\n"));
+}
+
+// A reply can come before the window's first frame (here there is none: the window is hidden at
+// once). The pages it reaches into are filled before it is handled.
+void TestSession::replyBeforeTheFirstFrame()
+{
+    MainWindow *window = console->buildWindow();
+    window->hide();
+    child<QPushButton>("connectButton")->click();
+    QVERIFY(controller().waitForClient());
+    QVERIFY2(!window->findChild<QPushButton *>(QStringLiteral("outputButton4")),
+             "the pages were filled before the reply came");
+
+    controller().send("OUTPUT-LABEL 3 Horn\n");
+    QVERIFY(QTest::qWaitFor([window] {
+        const auto *f4 = window->findChild<QPushButton *>(QStringLiteral("outputButton4"));
+        return f4 && f4->text() == QLatin1String("F4\nHorn");
+    }));
 }
 
 void TestSession::reader_data()

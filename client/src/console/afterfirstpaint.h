@@ -13,6 +13,10 @@ class QWidget;
 class AfterFirstPaint : public QObject
 {
 public:
+    // The latest that suits a window being started: far beyond any first frame, yet soon enough
+    // that a window nobody sees is complete before anyone could reach it.
+    static constexpr std::chrono::milliseconds windowStartLatest { 1000 };
+
     static void run(QWidget *window, std::chrono::milliseconds latest,
                     std::function<void()> action);
 

@@ -27,7 +27,7 @@ const QString legacyPasswordKey = QStringLiteral("pass");
 constexpr int pollingIntervalMs = 100;
 // What waits for the first frame (asking the credential store, filling the hidden pages) starts
 // once it is on screen, or after this at the latest.
-constexpr std::chrono::milliseconds afterFirstFrameLatest { 1000 };
+constexpr std::chrono::milliseconds afterFirstFrameLatest = AfterFirstPaint::windowStartLatest;
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)

@@ -86,8 +86,7 @@ bool ConsoleFixture::startWindow()
     // The window asks the credential store after its first frame and makes its first connect
     // once the store has answered; a password still under the older settings key is used at once.
     const bool asksStore = !clientSettings().contains(QStringLiteral("pass"));
-    mainWindow = std::make_unique<MainWindow>();
-    auto *store = mainWindow->findChild<CredentialStore *>();
+    auto *store = buildWindow()->findChild<CredentialStore *>();
     QSignalSpy answered(store, &CredentialStore::signal_readFinished);
     if (!QTest::qWaitFor([this] { return mainWindow->isVisible(); }))
         return false;
@@ -96,6 +95,13 @@ bool ConsoleFixture::startWindow()
             [this] { return mainWindow->findChild<QWidget *>(QStringLiteral("addButton")); }))
         return false;
     return !asksStore || !answered.isEmpty() || answered.wait(storeAnswerTimeoutMs);
+}
+
+MainWindow *ConsoleFixture::buildWindow()
+{
+    closeWindow();
+    mainWindow = std::make_unique<MainWindow>();
+    return mainWindow.get();
 }
 
 void ConsoleFixture::closeWindow()

@@ -47,6 +47,8 @@ public:
     // Builds the window and waits until it is ready for the operator: shown with all its pages,
     // and the credential store has answered (so the first automatic connect, if any, is made).
     [[nodiscard]] bool startWindow();
+    // Builds the window and returns at once, before its first frame and the store's answer.
+    MainWindow *buildWindow();
     void closeWindow();
     MainWindow *window() const { return mainWindow.get(); }
 
