@@ -638,17 +638,17 @@ void TestProtocol::setupDocumentBounds_data()
     QTest::newRow("not XML") << QByteArray("no xml") << QString();
 
     const QString tooManyElements
-        = QStringLiteral("Channel setup document with more than 8192 elements dropped");
+        = QStringLiteral("Channel setup document with more than 1024 elements dropped");
     const QString elementWithTooMany = QStringLiteral(
         "Channel setup document with an element of more than 128 attributes dropped");
     const QString tooManyAttributes
-        = QStringLiteral("Channel setup document with more than 24576 attributes dropped");
-    QCOMPARE(Protocol::Limits::setupDocumentElements, 8192);
+        = QStringLiteral("Channel setup document with more than 3072 attributes dropped");
+    QCOMPARE(Protocol::Limits::setupDocumentElements, 1024);
     QCOMPARE(Protocol::Limits::setupElementAttributes, 128);
-    QCOMPARE(Protocol::Limits::setupDocumentAttributes, 24576);
-    QTest::newRow("elements at the bound") << rootWith("<b/>", 8191) << QString();
-    QTest::newRow("elements one over the bound") << rootWith("<b/>", 8192) << tooManyElements;
-    QTest::newRow("comments count as elements") << rootWith("<!---->", 8192) << tooManyElements;
+    QCOMPARE(Protocol::Limits::setupDocumentAttributes, 3072);
+    QTest::newRow("elements at the bound") << rootWith("<b/>", 1023) << QString();
+    QTest::newRow("elements one over the bound") << rootWith("<b/>", 1024) << tooManyElements;
+    QTest::newRow("comments count as elements") << rootWith("<!---->", 1024) << tooManyElements;
     QTest::newRow("attributes of one element at the bound")
         << QByteArray("<a" + attributeList(128) + "/>") << QString();
     QTest::newRow("attributes of one element one over the bound")
@@ -659,14 +659,14 @@ void TestProtocol::setupDocumentBounds_data()
         << QByteArray("<a" + attributeList(129, "/>") + "><b/></a>") << elementWithTooMany;
     QTest::newRow("a declared attribute list")
         << QByteArray("<!DOCTYPE a [<!ATTLIST a x CDATA 'v'>]><a/>") << elementWithTooMany;
-    // 192 children of 128 attributes each.
+    // 24 children of 128 attributes each.
     const QByteArray fullChild = "<b" + attributeList(128) + "/>";
-    QTest::newRow("attributes at the bound") << rootWith(fullChild, 192) << QString();
+    QTest::newRow("attributes at the bound") << rootWith(fullChild, 24) << QString();
     QTest::newRow("attributes one over the bound")
-        << rootWith(fullChild, 192, " x=\"1\"") << tooManyAttributes;
-    QTest::newRow("every bound reached at once")
-        << rootWith(fullChild.repeated(192) + QByteArray("<b/>").repeated(8191 - 192), 1)
-        << QString();
+        << rootWith(fullChild, 24, " x=\"1\"") << tooManyAttributes;
+    QTest::newRow("every bound reached at once") << rootWith(
+        fullChild.repeated(24) + QByteArray("<b/>").repeated(1023 - 24 - 31) + nested(31), 1)
+                                                 << QString();
     QTest::newRow("a declared entity in an attribute value")
         << QByteArray("<!DOCTYPE a [<!ENTITY e \"xx\">]><a x=\"&e;\"/>")
         << QStringLiteral("Channel setup document nested deeper than 32 elements dropped");
