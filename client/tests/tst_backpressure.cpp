@@ -220,6 +220,10 @@ private:
     std::unique_ptr<SettingsSandbox> sandbox;
     std::unique_ptr<FakeController> controller;
     std::unique_ptr<MainWindow> window;
+
+private slots:
+    void sliceEndsAtItsLimits_data();
+    void sliceEndsAtItsLimits();
 };
 
 void TestBackPressure::init()
@@ -545,6 +549,73 @@ void TestBackPressure::controllerThatNeverReads()
     QVERIFY(deaf.received.contains("START-STOP\n"));
     QVERIFY(waitUntil([&] { return deaf.received.contains("CHANNEL probe\n"); }));
     QVERIFY(deaf.isConnected());
+}
+
+void TestBackPressure::sliceEndsAtItsLimits_data()
+{
+    QTest::addColumn<int>("lineLength");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<int>("handlerMilliseconds");
+    QTest::addColumn<int>("linesPerSlice");
+    // Empty lines cost far less than a slice's time: only the line limit ends their slices.
+    QTest::newRow("line limit") << 0 << 8 * Limits::readerSliceLines << 0
+                                << Limits::readerSliceLines;
+    // Each line long enough that the clock is read after it, and handled in longer than a
+    // slice: only the time limit ends these slices, after one line each. Two such lines fit in
+    // the socket's buffer, so a slice that went on past its time would take the second as well.
+    QTest::newRow("time limit") << 31 * 4096 << 6 << 2 * Limits::readerSliceMilliseconds << 1;
+}
+
+void TestBackPressure::sliceEndsAtItsLimits()
+{
+    QFETCH(int, lineLength);
+    QFETCH(int, lineCount);
+    QFETCH(int, handlerMilliseconds);
+    QFETCH(int, linesPerSlice);
+    LoopbackPair pair;
+    QVERIFY(pair.connect());
+    // Counts the event loop's turns: between two slices it ticks at least once.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(0);
+
+    int handled = 0;
+    int inSlice = 0;
+    int ticksAtSliceEnd = -1;
+    bool loopRanBetweenSlices = true;
+    bool intact = true;
+    QList<int> slices;
+    ReplyReader reader(
+        &pair.client,
+        [&](QByteArrayView line) {
+            if (inSlice == 0 && ticks == ticksAtSliceEnd)
+                loopRanBetweenSlices = false;
+            intact = intact && line.size() == lineLength;
+            ++handled;
+            ++inSlice;
+            if (handlerMilliseconds > 0)
+                QTest::qSleep(handlerMilliseconds);
+        },
+        [&] {
+            slices.append(inSlice);
+            inSlice = 0;
+            ticksAtSliceEnd = ticks;
+        },
+        nullptr);
+
+    const QByteArray line = QByteArray(lineLength, 'x') + '\n';
+    const QByteArray lines = line.repeated(lineCount);
+    pair.peer->write(lines);
+    // The first slice finds as much waiting as the socket holds.
+    QVERIFY(pair.waitForBuffered(qMin<qint64>(lines.size(), Limits::socketReadBufferBytes)));
+    connect(&pair.client, &QTcpSocket::readyRead, &reader, &ReplyReader::readAvailable);
+    reader.readAvailable();
+    QVERIFY(waitUntil([&] { return handled == lineCount; }));
+
+    QVERIFY(intact);
+    QCOMPARE(*std::max_element(slices.cbegin(), slices.cend()), linesPerSlice);
+    QVERIFY2(loopRanBetweenSlices, "a slice began before the event loop had run");
 }
 
 QTEST_MAIN(TestBackPressure)

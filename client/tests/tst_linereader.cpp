@@ -68,6 +68,8 @@ private slots:
     void framing();
     void boundThroughSmallSocketBuffer_data();
     void boundThroughSmallSocketBuffer();
+    void longLineBufferIsGivenBack_data();
+    void longLineBufferIsGivenBack();
 };
 
 void TestLineReader::framing_data()
@@ -198,6 +200,47 @@ void TestLineReader::boundThroughSmallSocketBuffer()
                     : QStringList { QStringLiteral("Line longer than 16777216 bytes dropped") });
     QVERIFY(mostInSocket <= socketBuffer);
     QVERIFY(mostInReader <= Protocol::Limits::lineBytes + 1);
+}
+
+void TestLineReader::longLineBufferIsGivenBack_data()
+{
+    QTest::addColumn<qint64>("bound");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    constexpr qint64 megabyte = 1024 * 1024;
+    using Lines = QList<QByteArray>;
+    QTest::newRow("a long line that passes")
+        << 8 * megabyte << QByteArray("ok\n") << Lines { "ok" };
+    QTest::newRow("a long line, then one still arriving")
+        << 8 * megabyte << QByteArray("ok\npart") << Lines { "ok" };
+    QTest::newRow("a long line that is dropped")
+        << megabyte << QByteArray("ok\n") << Lines { "ok" };
+}
+
+void TestLineReader::longLineBufferIsGivenBack()
+{
+    QFETCH(qint64, bound);
+    QFETCH(QByteArray, after);
+    QFETCH(QList<QByteArray>, lines);
+    constexpr qint64 longLine = 4 * 1024 * 1024;
+    MessageCapture capture;
+    ArrivingBytes device;
+    LineReader reader(bound);
+    device.arrive(patternLine(longLine) + '\n');
+    QByteArrayView line;
+    const bool passes = longLine <= bound;
+    QCOMPARE(reader.readLine(device, line), passes);
+    // The line handed out lives in the buffer; a dropped one grew it to the bound before it went.
+    if (passes)
+        QVERIFY(reader.bufferCapacity() >= longLine);
+
+    device.arrive(after);
+    QCOMPARE(readAllLines(reader, device), lines);
+    // Back to a few reads' worth once the reader has gone back to the device.
+    QVERIFY2(reader.bufferCapacity() <= 4 * LineReader::readChunkBytes,
+             qPrintable(QString::number(reader.bufferCapacity())));
+    QCOMPARE(reader.bufferedBytes(), after.size() - after.lastIndexOf('\n') - 1);
+    QCOMPARE(capture.debugMessages().size(), passes ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestLineReader)

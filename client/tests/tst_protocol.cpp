@@ -50,6 +50,51 @@ QByteArray nested(int depth)
     return QByteArray("<e>").repeated(depth - 1) + "<e/>" + QByteArray("</e>").repeated(depth - 1);
 }
 
+// What the tree a parser builds from a document holds, counted as the scanner counts: every node
+// but text is an element, the document type's entity and notation declarations included.
+Protocol::MarkupCounts parsedCounts(const QByteArray &document)
+{
+    QDomDocument parsed;
+    parsed.setContent(document);
+    Protocol::MarkupCounts counts;
+    const QDomDocumentType type = parsed.doctype();
+    counts.elements = type.entities().count() + type.notations().count();
+    QList<QPair<QDomNode, int>> open;
+    for (QDomNode node = parsed.firstChild(); !node.isNull(); node = node.nextSibling())
+        open.append({ node, 1 });
+    while (!open.isEmpty()) {
+        const auto [node, depth] = open.takeLast();
+        if (node.nodeType() == QDomNode::TextNode)
+            continue;
+        ++counts.elements;
+        if (!node.isElement())
+            continue;
+        counts.depth = qMax(counts.depth, depth);
+        const qsizetype attributes = node.attributes().count();
+        counts.mostAttributes = qMax(counts.mostAttributes, attributes);
+        counts.attributes += attributes;
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+            open.append({ child, depth + 1 });
+    }
+    return counts;
+}
+
+// count attributes a0="0" a1="1" ..., each with a space before it.
+QByteArray attributeList(int count, const QByteArray &value = QByteArray())
+{
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += " a" + QByteArray::number(i) + "=\""
+            + (value.isNull() ? QByteArray::number(i) : value) + '"';
+    return list;
+}
+
+// A root element with count copies of child inside.
+QByteArray rootWith(const QByteArray &child, int count, const QByteArray &rootAttributes = {})
+{
+    return "<r" + rootAttributes + ">" + child.repeated(count) + "</r>";
+}
+
 // A typed reply as one short text: its kind and fields, key bytes in hex.
 QString describe(const std::optional<Protocol::TypedReply> &reply)
 {
@@ -115,6 +160,8 @@ private slots:
     void base64DecodedSize();
     void elementDepth_data();
     void elementDepth();
+    void markupCounts_data();
+    void markupCounts();
     void setupDocumentBounds_data();
     void setupDocumentBounds();
     void addressLiteral_data();
@@ -476,6 +523,104 @@ void TestProtocol::elementDepth()
     QVERIFY(parsedDepth(document) <= depth);
 }
 
+void TestProtocol::markupCounts_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<qsizetype>("elements");
+    QTest::addColumn<qsizetype>("mostAttributes");
+    QTest::addColumn<qsizetype>("attributes");
+    // Past the stops used below.
+    constexpr int deeper = 101;
+    constexpr qsizetype moreAttributes = 1001;
+
+    QTest::newRow("root only") << QByteArray("<a/>") << 1 << qsizetype(1) << qsizetype(0)
+                               << qsizetype(0);
+    QTest::newRow("a real setup") << QByteArray(
+        "<channel groupId=\"1\" displayName=\"Gear\" unitType=\"29\" unit=\"\" "
+        "decimals=\"0\" color=\"#3366cc\" comment=\"\"><label value=\"0\" "
+        "text=\"N\"/><label value=\"1\" text=\"1st\"/><colorStep type=\"1\" "
+        "value=\"4\" color=\"#ff0000\"/></channel>")
+                                  << 2 << qsizetype(4) << qsizetype(7) << qsizetype(14);
+    QTest::newRow("attributes in a self-closing tag")
+        << QByteArray("<a><b x=\"1\" y='2' z=\"3\"/></a>") << 2 << qsizetype(2) << qsizetype(3)
+        << qsizetype(3);
+    QTest::newRow("quoted > and /> in values")
+        << QByteArray("<a x=\">\" y=\"/>\" z='a>b'><b c=\"&gt;\"/></a>") << 2 << qsizetype(2)
+        << qsizetype(3) << qsizetype(4);
+    QTest::newRow("a quote of the other kind in a value")
+        << QByteArray("<a x=\"it's\" y='say \"hi\"'/>") << 1 << qsizetype(1) << qsizetype(2)
+        << qsizetype(2);
+    QTest::newRow("namespace declarations are attributes")
+        << QByteArray("<a xmlns=\"u\" xmlns:p=\"v\" p:x=\"1\"/>") << 1 << qsizetype(1)
+        << qsizetype(3) << qsizetype(3);
+    QTest::newRow("comments, CDATA and processing instructions are nodes")
+        << QByteArray("<?p?><a><!-- <b x=\"1\"> --><![CDATA[<c y=\"2\"/>]]><?q <d z=\"3\"/>?></a>")
+        << 1 << qsizetype(5) << qsizetype(0) << qsizetype(0);
+    QTest::newRow("an XML declaration is no attribute")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>") << 1 << qsizetype(2)
+        << qsizetype(0) << qsizetype(0);
+    QTest::newRow("declarations of the document type are nodes")
+        << QByteArray("<!DOCTYPE a [<!ELEMENT a ANY><!ENTITY e \"<b x='1'/>\"><!-- c --><?p?>]>"
+                      "<a/>")
+        << 1 << qsizetype(6) << qsizetype(0) << qsizetype(0);
+    QTest::newRow("unterminated tag")
+        << QByteArray("<a><b x=\"1\" y=\"2\"") << 2 << qsizetype(2) << qsizetype(2) << qsizetype(2);
+    QTest::newRow("predefined and character references in a value")
+        << QByteArray("<a x=\"&lt;&amp;&#60;&#x3C;\"/>") << 1 << qsizetype(1) << qsizetype(1)
+        << qsizetype(1);
+    // Defaults of an attribute list come with every element of its name.
+    QTest::newRow("attribute list declared")
+        << QByteArray("<!DOCTYPE a [<!ATTLIST a p CDATA \"d\" q CDATA #FIXED 'f'>]><a x=\"1\"/>")
+        << 1 << qsizetype(3) << moreAttributes << qsizetype(1);
+    // Declarations a parameter entity brings in: here an attribute list, in character references.
+    QTest::newRow("parameter entity")
+        << QByteArray("<!DOCTYPE a [<!ENTITY % p \"&#60;!ATTLIST a z CDATA 'v'&#62;\"> %p;]>"
+                      "<a x=\"1\"/>")
+        << deeper << qsizetype(2) << qsizetype(0) << qsizetype(0);
+    // 4,000 characters for every 3 bytes: the parser expands entities in attribute values too.
+    QTest::newRow("declared entity in an attribute value")
+        << QByteArray("<!DOCTYPE a [<!ENTITY e \"" + QByteArray(4000, 'x')
+                      + "\">]><a x=\"&e;&e;\"/>")
+        << deeper << qsizetype(3) << qsizetype(1) << qsizetype(1);
+    QTest::newRow("UTF-16 without a byte order mark")
+        << QByteArray(reinterpret_cast<const char *>(u"<a><b/><b/></a>"), 30) << deeper
+        << qsizetype(0) << qsizetype(0) << qsizetype(0);
+    QTest::newRow("UTF-7 declared hides markup")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?><a>+ADw-b/+AD4-+ADw-b/+AD4-</a>")
+        << deeper << qsizetype(1) << qsizetype(0) << qsizetype(0);
+    QTest::newRow("encoding in lower case with spaces")
+        << QByteArray("<?xml version='1.0' encoding = 'utf-7' ?><a>+ADw-b/+AD4-</a>") << deeper
+        << qsizetype(1) << qsizetype(0) << qsizetype(0);
+    QTest::newRow("Latin-1 declared") << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>"
+                                                    "<a x='\xE9'/>")
+                                      << 1 << qsizetype(2) << qsizetype(1) << qsizetype(1);
+}
+
+void TestProtocol::markupCounts()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, depth);
+    QFETCH(qsizetype, elements);
+    QFETCH(qsizetype, mostAttributes);
+    QFETCH(qsizetype, attributes);
+    const Protocol::MarkupCounts counts
+        = Protocol::countMarkup(document, { 100, 1000, 1000, 10000 });
+    QCOMPARE(counts.depth, depth);
+    QCOMPARE(counts.elements, elements);
+    QCOMPARE(counts.mostAttributes, mostAttributes);
+    QCOMPARE(counts.attributes, attributes);
+    // Never lower than the tree a parser builds from the same bytes, unless a bound was passed and
+    // the document goes no further.
+    if (depth <= 100 && mostAttributes <= 1000) {
+        const Protocol::MarkupCounts parsed = parsedCounts(document);
+        QVERIFY(parsed.depth <= counts.depth);
+        QVERIFY(parsed.elements <= counts.elements);
+        QVERIFY(parsed.mostAttributes <= counts.mostAttributes);
+        QVERIFY(parsed.attributes <= counts.attributes);
+    }
+}
+
 void TestProtocol::setupDocumentBounds_data()
 {
     QTest::addColumn<QByteArray>("document");
@@ -491,6 +636,40 @@ void TestProtocol::setupDocumentBounds_data()
         << nested(33)
         << QStringLiteral("Channel setup document nested deeper than 32 elements dropped");
     QTest::newRow("not XML") << QByteArray("no xml") << QString();
+
+    const QString tooManyElements
+        = QStringLiteral("Channel setup document with more than 1024 elements dropped");
+    const QString elementWithTooMany = QStringLiteral(
+        "Channel setup document with an element of more than 128 attributes dropped");
+    const QString tooManyAttributes
+        = QStringLiteral("Channel setup document with more than 3072 attributes dropped");
+    QCOMPARE(Protocol::Limits::setupDocumentElements, 1024);
+    QCOMPARE(Protocol::Limits::setupElementAttributes, 128);
+    QCOMPARE(Protocol::Limits::setupDocumentAttributes, 3072);
+    QTest::newRow("elements at the bound") << rootWith("<b/>", 1023) << QString();
+    QTest::newRow("elements one over the bound") << rootWith("<b/>", 1024) << tooManyElements;
+    QTest::newRow("comments count as elements") << rootWith("<!---->", 1024) << tooManyElements;
+    QTest::newRow("attributes of one element at the bound")
+        << QByteArray("<a" + attributeList(128) + "/>") << QString();
+    QTest::newRow("attributes of one element one over the bound")
+        << QByteArray("<a" + attributeList(129) + "/>") << elementWithTooMany;
+    QTest::newRow("one over in a self-closing child")
+        << rootWith("<b" + attributeList(129) + "/>", 1) << elementWithTooMany;
+    QTest::newRow("one over, every value holding > and />")
+        << QByteArray("<a" + attributeList(129, "/>") + "><b/></a>") << elementWithTooMany;
+    QTest::newRow("a declared attribute list")
+        << QByteArray("<!DOCTYPE a [<!ATTLIST a x CDATA 'v'>]><a/>") << elementWithTooMany;
+    // 24 children of 128 attributes each.
+    const QByteArray fullChild = "<b" + attributeList(128) + "/>";
+    QTest::newRow("attributes at the bound") << rootWith(fullChild, 24) << QString();
+    QTest::newRow("attributes one over the bound")
+        << rootWith(fullChild, 24, " x=\"1\"") << tooManyAttributes;
+    QTest::newRow("every bound reached at once") << rootWith(
+        fullChild.repeated(24) + QByteArray("<b/>").repeated(1023 - 24 - 31) + nested(31), 1)
+                                                 << QString();
+    QTest::newRow("a declared entity in an attribute value")
+        << QByteArray("<!DOCTYPE a [<!ENTITY e \"xx\">]><a x=\"&e;\"/>")
+        << QStringLiteral("Channel setup document nested deeper than 32 elements dropped");
 }
 
 void TestProtocol::setupDocumentBounds()

@@ -38,6 +38,8 @@ public:
 
     // Bytes taken from the device and not yet handed out as lines.
     qsizetype bufferedBytes() const { return buffer.size() - lineStart; }
+    // Bytes the buffer holds allocated, whatever it holds now.
+    qsizetype bufferCapacity() const { return buffer.capacity(); }
 
 private:
     // Reads more of the device behind what is buffered; false when the device has nothing now.

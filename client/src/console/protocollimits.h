@@ -30,12 +30,14 @@ constexpr qsizetype channelWidgets = 5000;
 constexpr qsizetype setupDocumentBytes = 1024 * 1024;
 constexpr int setupDocumentDepth = 32;
 
-// What a setup document may hold, counted in the same pass: elements (a bit field or an
-// enumeration with a few thousand labels stays far below), the attributes of one element (the
-// parser's duplicate check grows with the square of that count) and the attributes of all.
-constexpr qsizetype setupDocumentElements = 8192;
+// What a setup document may hold, counted in the same pass: elements (an enumeration of a
+// thousand labels fits), the attributes of one element (a setup has some 20; the parser's
+// duplicate check grows with the square of that count) and the attributes of all. The document
+// tree costs a few microseconds per element and attribute, so a document at every bound at once
+// is taken in a few milliseconds (bench_setupparse).
+constexpr qsizetype setupDocumentElements = 1024;
 constexpr qsizetype setupElementAttributes = 128;
-constexpr qsizetype setupDocumentAttributes = 24576;
+constexpr qsizetype setupDocumentAttributes = 3072;
 
 // An output label: at most this many lines of at most this many characters each, so that the
 // captions never push the window past the screen.
