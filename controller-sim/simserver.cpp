@@ -27,7 +27,10 @@ int sessionsAllowed()
 } // namespace
 
 SimServer::SimServer(const SessionContext &shared, QObject *parent)
-    : QObject(parent), context(shared), maxSessions(sessionsAllowed())
+    : QObject(parent),
+      context(shared),
+      maxSessions(sessionsAllowed()),
+      pendingConnections(server.maxPendingConnections())
 {
     connect(&server, &QTcpServer::newConnection, this, &SimServer::slot_newConnection);
     connect(&server, &QTcpServer::acceptError, this, &SimServer::slot_acceptFailed);
@@ -75,6 +78,10 @@ void SimServer::slot_acceptFailed()
 
 void SimServer::pauseAccepting(const QString &reason)
 {
+    // pauseAccepting() only stops the notifications: QTcpServer goes on accepting whatever
+    // waits in the backlog within the notification that brought the last session. No room for
+    // pending connections ends that loop before its next accept.
+    server.setMaxPendingConnections(0);
     server.pauseAccepting();
     acceptsWorkingSince.start();
     if (!acceptPaused) {
@@ -101,5 +108,6 @@ void SimServer::resumeAccepting()
     // The time that accepts have kept working is counted from here: the connections that waited
     // in the backlog meanwhile come at once and may fill the sessions again within one episode.
     acceptsWorkingSince.start();
+    server.setMaxPendingConnections(pendingConnections);
     server.resumeAccepting();
 }

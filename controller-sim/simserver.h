@@ -32,6 +32,7 @@ private:
     int lastSessionId = 0;
     int openSessions = 0;
     const int maxSessions;
+    const int pendingConnections; // QTcpServer's own figure, while accepting
 
     // An accept that fails (no descriptors left) fails again at once as long as the cause
     // lasts, so accepting pauses until a console leaves or the retry timer runs out.

@@ -1,8 +1,8 @@
 // The stand-in controller, driven over raw sockets the way the console drives it.
 
+#include "../../controller-sim/simlimits.h"
 #include "protocol.h"
 #include "testnet.h"
-#include "../../controller-sim/simlimits.h"
 
 #include <QCryptographicHash>
 #include <QDomDocument>
@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -90,6 +91,7 @@ private slots:
     void dropsPeerThatDoesNotRead_data();
     void dropsPeerThatDoesNotRead();
     void pausesAcceptingWithoutDescriptors();
+    void keepsSpareDescriptorsExactly();
     void summarisesLogFloods_data();
     void summarisesLogFloods();
     void dropsPeerAfterWrongPasswords_data();
@@ -578,6 +580,47 @@ void TestControllerSim::pausesAcceptingWithoutDescriptors()
     QVERIFY(connectAndLogin(socket));
     QVERIFY(channelReply(socket, "OUTPUT-LABEL 1").startsWith("OUTPUT-LABEL 1 "));
     QCOMPARE(simOutput.count("accepting paused"), 1);
+#endif
+}
+
+void TestControllerSim::keepsSpareDescriptorsExactly()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("sets the descriptor limit with the shell's ulimit");
+#else
+    const int fileLimit = 32;
+    const int sessions = fileLimit - SimLimits::reservedDescriptors;
+    QVERIFY(startSim({}, QString::number(fileLimit)));
+    {
+        QTcpSocket first; // as above: one session's end has run with descriptors to spare
+        QVERIFY(connectAndLogin(first));
+    }
+    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("#1 disconnected"); }, timeoutMs));
+
+    // More peers than sessions, fewer than the listen backlog: those beyond wait there, not
+    // greeted.
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < sessions + 6; ++i) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        peers.back()->connectToHost(simAddress, controllerPort);
+    }
+    const auto greeted = [&peers] {
+        return int(std::count_if(peers.cbegin(), peers.cend(),
+                                 [](const auto &peer) { return peer->canReadLine(); }));
+    };
+    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("accepting paused"); }, timeoutMs));
+    QTest::qWait(300); // a session taken after the pause would greet within this
+    QCOMPARE(greeted(), sessions);
+    QVERIFY2(simOutput.contains(QByteArray::number(sessions) + " connections, all that"),
+             simOutput.right(300).constData());
+
+    // One leaves: exactly one of those waiting takes its place.
+    const auto leaving = std::find_if(peers.begin(), peers.end(),
+                                      [](const auto &peer) { return peer->canReadLine(); });
+    peers.erase(leaving);
+    QVERIFY(QTest::qWaitFor([&greeted, sessions] { return greeted() == sessions; }, timeoutMs));
+    QTest::qWait(300);
+    QCOMPARE(greeted(), sessions);
 #endif
 }
 
