@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -12,9 +13,12 @@
 class BenchModel;
 class ChannelCatalogue;
 class ConsoleLog;
+class LogBudget;
+class LoginGuard;
 class QTcpSocket;
 
-// What every session shares: the one bench, the channel catalogue, the log and the password.
+// What every session shares: the one bench, the channel catalogue, the log and the password,
+// and what the server keeps across connections.
 struct SessionContext
 {
     BenchModel *bench;
@@ -22,6 +26,8 @@ struct SessionContext
     ConsoleLog *log;
     QByteArray passwordDigest; // SHA-256 of the password's UTF-8 bytes
     bool verbose;
+    LogBudget *logBudget = nullptr; // set by the server
+    LoginGuard *loginGuard = nullptr; // set by the server
 };
 
 // One console's connection: greets, checks the password, then answers and applies its
@@ -50,6 +56,7 @@ private:
     static Handler handlerFor(const QByteArray &name);
 
     void handlePasswd(const QByteArray &line);
+    void refusePasswd(const QByteArray &answer);
     void handleStartStop(const QByteArray &line, const Words &words);
     void handleSetMode(const QByteArray &line, const Words &words);
     void handleStep(const QByteArray &line, const Words &words);
@@ -69,6 +76,7 @@ private:
     void releaseHeldOutputs();
 
     QTcpSocket *socket;
+    const QHostAddress peer;
     const SessionContext context;
     SessionLog sessionLog;
     LineFramer framer;

@@ -24,11 +24,19 @@ int sessionsAllowed()
     return std::numeric_limits<int>::max();
 }
 
+SessionContext withServerParts(SessionContext context, LogBudget *budget, LoginGuard *guard)
+{
+    context.logBudget = budget;
+    context.loginGuard = guard;
+    return context;
+}
+
 } // namespace
 
 SimServer::SimServer(const SessionContext &shared, QObject *parent)
     : QObject(parent),
-      context(shared),
+      logBudget(shared.log),
+      context(withServerParts(shared, &logBudget, &loginGuard)),
       maxSessions(sessionsAllowed()),
       pendingConnections(server.maxPendingConnections())
 {
@@ -37,6 +45,13 @@ SimServer::SimServer(const SessionContext &shared, QObject *parent)
     acceptRetry.setSingleShot(true);
     acceptRetry.setInterval(SimLimits::acceptRetryMilliseconds);
     connect(&acceptRetry, &QTimer::timeout, this, &SimServer::resumeAccepting);
+}
+
+SimServer::~SimServer()
+{
+    // The sessions are children, deleted only after the members: their last log lines need
+    // the budget, so they go first.
+    qDeleteAll(findChildren<Session *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 bool SimServer::listen(const QHostAddress &address, quint16 port)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class ConsoleLog;
+
+// The flood budget of the connections' log lines, one for all of them, so that a peer that
+// reconnects or opens many connections gets no fresh budget: so many lines per window in all.
+// Lines beyond it are counted, and the count is written before the next line that is written
+// (at most once a second) or when the window ends.
+class LogBudget : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LogBudget(ConsoleLog *consoleLog, QObject *parent = nullptr);
+    ~LogBudget() override;
+
+    // Whether one more line fits this window; if not, it is counted as not logged.
+    bool take();
+    // Counts lines that are left out for another reason.
+    void skip(qint64 lines = 1);
+    // Writes a line that was let through, after the count of those left out before it.
+    void write(const QString &text);
+
+private:
+    void writeSkipped();
+    void scheduleSummary();
+
+    ConsoleLog *const log;
+    QElapsedTimer window;
+    int windowLines = 0;
+    qint64 skipped = 0;
+    QElapsedTimer lastCount;
+    QTimer summaryTimer;
+};
