@@ -13,7 +13,8 @@ constexpr qint64 countSpacingMilliseconds = 1000;
 
 } // namespace
 
-LogBudget::LogBudget(ConsoleLog *consoleLog, QObject *parent) : QObject(parent), log(consoleLog)
+LogBudget::LogBudget(ConsoleLog *consoleLog, const QString &whose, QObject *parent)
+    : QObject(parent), log(consoleLog), connections(whose)
 {
     summaryTimer.setSingleShot(true);
     connect(&summaryTimer, &QTimer::timeout, this, &LogBudget::writeSkipped);
@@ -59,11 +60,10 @@ void LogBudget::writeSkipped()
     summaryTimer.stop();
     if (skipped == 0)
         return;
-    log->write(
-        QStringLiteral("%1 more line%2 not logged (over %3 lines of all connections in %4 s)")
-            .arg(QString::number(skipped), skipped == 1 ? QString() : QStringLiteral("s"),
-                 QString::number(SimLimits::logLinesPerWindow),
-                 QString::number(SimLimits::logWindowMilliseconds / 1000)));
+    log->write(QStringLiteral("%1 more line%2 not logged (over %3 lines of %4 in %5 s)")
+                   .arg(QString::number(skipped), skipped == 1 ? QString() : QStringLiteral("s"),
+                        QString::number(SimLimits::logLinesPerWindow), connections,
+                        QString::number(SimLimits::logWindowMilliseconds / 1000)));
     skipped = 0;
     lastCount.start();
 }

@@ -7,16 +7,17 @@
 
 class ConsoleLog;
 
-// The flood budget of the connections' log lines, one for all of them, so that a peer that
-// reconnects or opens many connections gets no fresh budget: so many lines per window in all.
-// Lines beyond it are counted, and the count is written before the next line that is written
-// (at most once a second) or when the window ends.
+// A flood budget of log lines shared by connections, so that a peer that reconnects or opens
+// many connections gets no fresh budget: so many lines per window in all. Lines beyond it are
+// counted, and the count is written before the next line that is written (at most once a
+// second) or when the window ends.
 class LogBudget : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit LogBudget(ConsoleLog *consoleLog, QObject *parent = nullptr);
+    // whose: the connections that share it, as the count names them.
+    LogBudget(ConsoleLog *consoleLog, const QString &whose, QObject *parent = nullptr);
     ~LogBudget() override;
 
     // Whether one more line fits this window; if not, it is counted as not logged.
@@ -31,6 +32,7 @@ private:
     void scheduleSummary();
 
     ConsoleLog *const log;
+    const QString connections;
     QElapsedTimer window;
     int windowLines = 0;
     qint64 skipped = 0;

@@ -81,7 +81,7 @@ Session::Session(QTcpSocket *connection, int id, const SessionContext &shared, Q
       socket(connection),
       peer(connection->peerAddress()),
       context(shared),
-      sessionLog(shared.logBudget, id, shared.verbose)
+      sessionLog(shared.beforeLoginLogBudget, shared.afterLoginLogBudget, id, shared.verbose)
 {
     socket->setParent(this);
     socket->setReadBufferSize(SimLimits::readChunkBytes);

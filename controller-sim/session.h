@@ -26,8 +26,9 @@ struct SessionContext
     ConsoleLog *log;
     QByteArray passwordDigest; // SHA-256 of the password's UTF-8 bytes
     bool verbose;
-    LogBudget *logBudget = nullptr; // set by the server
-    LoginGuard *loginGuard = nullptr; // set by the server
+    LogBudget *beforeLoginLogBudget = nullptr; // set by the server, as the two below
+    LogBudget *afterLoginLogBudget = nullptr;
+    LoginGuard *loginGuard = nullptr;
 };
 
 // One console's connection: greets, checks the password, then answers and applies its

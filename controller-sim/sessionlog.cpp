@@ -3,8 +3,13 @@
 #include "logbudget.h"
 #include "simlimits.h"
 
-SessionLog::SessionLog(LogBudget *logBudget, int id, bool withoutBudget, QObject *parent)
-    : QObject(parent), budget(logBudget), sessionId(id), unlimited(withoutBudget)
+SessionLog::SessionLog(LogBudget *beforeLogin, LogBudget *afterLogin, int id, bool withoutBudget,
+                       QObject *parent)
+    : QObject(parent),
+      beforeLoginBudget(beforeLogin),
+      afterLoginBudget(afterLogin),
+      sessionId(id),
+      unlimited(withoutBudget)
 {
     summaryTimer.setSingleShot(true);
     summaryTimer.setInterval(SimLimits::logWindowMilliseconds);
@@ -26,13 +31,13 @@ void SessionLog::write(const QString &text)
             if (!summaryTimer.isActive())
                 summaryTimer.start();
         } else {
-            budget->skip();
+            budget()->skip();
         }
         return;
     }
     writeRepeats();
     lastText = text;
-    lastWritten = unlimited || budget->take();
+    lastWritten = unlimited || budget()->take();
     if (lastWritten)
         emitLine(text);
 }
@@ -41,7 +46,7 @@ void SessionLog::writeNotice(const QString &text)
 {
     if (ended)
         return;
-    if (trusted || unlimited)
+    if (loggedIn || unlimited)
         writeOutsideBudget(text);
     else
         write(text);
@@ -54,13 +59,13 @@ void SessionLog::writeLast(const QString &text)
     if (anyWritten || unlimited)
         writeOutsideBudget(text);
     else
-        budget->skip();
+        budget()->skip();
     ended = true;
 }
 
-void SessionLog::setLoggedIn(bool loggedIn)
+void SessionLog::setLoggedIn(bool accepted)
 {
-    trusted = loggedIn;
+    loggedIn = accepted;
 }
 
 void SessionLog::writeOutsideBudget(const QString &text)
@@ -77,8 +82,8 @@ void SessionLog::writeRepeats()
     repeats = 0;
     if (count == 0)
         return;
-    if (!trusted && !unlimited && !budget->take()) {
-        budget->skip(count - 1); // the one line of the count stood for them all
+    if (!loggedIn && !unlimited && !budget()->take()) {
+        budget()->skip(count - 1); // the one line of the count stood for them all
         return;
     }
     if (count == 1)
@@ -97,5 +102,5 @@ void SessionLog::slot_summaryDue()
 void SessionLog::emitLine(const QString &text)
 {
     anyWritten = true;
-    budget->write(QStringLiteral("#%1 %2").arg(QString::number(sessionId), text));
+    budget()->write(QStringLiteral("#%1 %2").arg(QString::number(sessionId), text));
 }

@@ -8,16 +8,19 @@ class LogBudget;
 
 // The log lines of one connection, marked with its number. A peer controls what gets logged,
 // so a flood is summarised: a line repeated is written once, then counted ("last message
-// repeated N times"), and lines beyond the budget that all connections share are only counted.
-// The repeats are written when the next line comes, after a quiet while and at the end; until
-// the peer has logged in, they take the budget too.
+// repeated N times"), and lines beyond a budget that connections share are only counted: one
+// for connections that have not logged in, one for those that have, so that a flood of the first
+// cannot keep an operator's commands out of the log. The repeats are written when the next line
+// comes, after a quiet while and at the end; until the peer has logged in, they take the budget
+// too.
 class SessionLog : public QObject
 {
     Q_OBJECT
 
 public:
     // With withoutBudget set (--verbose) the budget does not apply; repeats are still counted.
-    SessionLog(LogBudget *logBudget, int id, bool withoutBudget, QObject *parent = nullptr);
+    SessionLog(LogBudget *beforeLogin, LogBudget *afterLogin, int id, bool withoutBudget,
+               QObject *parent = nullptr);
     ~SessionLog() override;
 
     void write(const QString &text);
@@ -28,20 +31,22 @@ public:
     // The connection's last line, written whenever one of its lines was so that each connection
     // in the log has its end; nothing is written after it.
     void writeLast(const QString &text);
-    void setLoggedIn(bool loggedIn);
+    void setLoggedIn(bool accepted);
 
 private:
+    LogBudget *budget() const { return loggedIn ? afterLoginBudget : beforeLoginBudget; }
     void writeRepeats();
     void writeOutsideBudget(const QString &text);
     void slot_summaryDue();
     void emitLine(const QString &text);
 
-    LogBudget *const budget;
+    LogBudget *const beforeLoginBudget;
+    LogBudget *const afterLoginBudget;
     const int sessionId;
     const bool unlimited;
 
     bool ended = false;
-    bool trusted = false;
+    bool loggedIn = false;
     bool anyWritten = false;
     QString lastText;
     bool lastWritten = false;

@@ -24,9 +24,11 @@ int sessionsAllowed()
     return std::numeric_limits<int>::max();
 }
 
-SessionContext withServerParts(SessionContext context, LogBudget *budget, LoginGuard *guard)
+SessionContext withServerParts(SessionContext context, LogBudget *beforeLogin,
+                               LogBudget *afterLogin, LoginGuard *guard)
 {
-    context.logBudget = budget;
+    context.beforeLoginLogBudget = beforeLogin;
+    context.afterLoginLogBudget = afterLogin;
     context.loginGuard = guard;
     return context;
 }
@@ -35,8 +37,9 @@ SessionContext withServerParts(SessionContext context, LogBudget *budget, LoginG
 
 SimServer::SimServer(const SessionContext &shared, QObject *parent)
     : QObject(parent),
-      logBudget(shared.log),
-      context(withServerParts(shared, &logBudget, &loginGuard)),
+      beforeLoginLogBudget(shared.log, QStringLiteral("connections not logged in")),
+      afterLoginLogBudget(shared.log, QStringLiteral("logged-in connections")),
+      context(withServerParts(shared, &beforeLoginLogBudget, &afterLoginLogBudget, &loginGuard)),
       maxSessions(sessionsAllowed()),
       pendingConnections(server.maxPendingConnections())
 {

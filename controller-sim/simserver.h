@@ -33,7 +33,8 @@ private:
 
     QTcpServer server;
     LoginGuard loginGuard;
-    LogBudget logBudget;
+    LogBudget beforeLoginLogBudget;
+    LogBudget afterLoginLogBudget;
     const SessionContext context;
     int lastSessionId = 0;
     int openSessions = 0;

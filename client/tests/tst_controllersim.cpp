@@ -143,6 +143,7 @@ private slots:
     void dropsPeerAfterWrongPasswords();
     void sharesLogBudgetAcrossConnections_data();
     void sharesLogBudgetAcrossConnections();
+    void keepsLoggedInLinesThroughFlood();
     void resistsGuessingAcrossConnections();
     void forgetsOldestGuessingAddress_data();
     void forgetsOldestGuessingAddress();
@@ -841,6 +842,30 @@ void TestControllerSim::sharesLogBudgetAcrossConnections()
         QVERIFY2(!simOutput.contains("not logged"), simOutput.right(300).constData());
     else
         QVERIFY2(simOutput.contains(summary), simOutput.right(300).constData());
+}
+
+void TestControllerSim::keepsLoggedInLinesThroughFlood()
+{
+    QVERIFY(startSim());
+    QTcpSocket stranger;
+    stranger.connectToHost(simAddress, controllerPort);
+    QVERIFY(stranger.waitForConnected(timeoutMs));
+    QVERIFY(nextLine(stranger).startsWith("HELLO "));
+    QByteArray flood;
+    for (int i = 0; i < 2 * SimLimits::logLinesPerWindow; ++i)
+        flood += 'X' + QByteArray::number(i) + '\n';
+    stranger.write(flood);
+    const QByteArray last = "X" + QByteArray::number(SimLimits::logLinesPerWindow - 2);
+    QVERIFY(QTest::qWaitFor([this, &last] { return simOutput.contains(last); }, timeoutMs));
+
+    // The budget of connections that have not logged in is spent; a console's is not.
+    QTcpSocket console;
+    QVERIFY(connectAndLogin(console));
+    QVERIFY(channelReply(console, "TAB RUN\nOUTPUT-LABEL 1").startsWith("OUTPUT-LABEL 1 "));
+    const QString log = simLog();
+    QVERIFY2(log.contains(QLatin1String("#2 TAB RUN: the console shows its run page")),
+             qPrintable(log.right(300)));
+    QVERIFY2(!log.contains(QLatin1String("#2 connected from")), qPrintable(log.right(300)));
 }
 
 void TestControllerSim::resistsGuessingAcrossConnections()
