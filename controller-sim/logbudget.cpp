@@ -60,10 +60,10 @@ void LogBudget::writeSkipped()
     summaryTimer.stop();
     if (skipped == 0)
         return;
-    log->write(QStringLiteral("%1 more line%2 not logged (over %3 lines of %4 in %5 s)")
+    log->write(QStringLiteral("%1 more line%2 not logged (over %3 lines in %4 s from %5)")
                    .arg(QString::number(skipped), skipped == 1 ? QString() : QStringLiteral("s"),
-                        QString::number(SimLimits::logLinesPerWindow), connections,
-                        QString::number(SimLimits::logWindowMilliseconds / 1000)));
+                        QString::number(SimLimits::logLinesPerWindow),
+                        QString::number(SimLimits::logWindowMilliseconds / 1000), connections));
     skipped = 0;
     lastCount.start();
 }
