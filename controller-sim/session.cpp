@@ -5,6 +5,7 @@
 #include "channelcatalogue.h"
 #include "consolelog.h"
 #include "linecodec.h"
+#include "loginguard.h"
 #include "outputlabels.h"
 #include "simlimits.h"
 
@@ -78,15 +79,16 @@ QString runSummaryText(const RunSummary &run)
 Session::Session(QTcpSocket *connection, int id, const SessionContext &shared, QObject *parent)
     : QObject(parent),
       socket(connection),
+      peer(connection->peerAddress()),
       context(shared),
-      sessionLog(shared.log, id, shared.verbose)
+      sessionLog(shared.beforeLoginLogBudget, shared.afterLoginLogBudget, id, shared.verbose)
 {
     socket->setParent(this);
     socket->setReadBufferSize(SimLimits::readChunkBytes);
     connect(socket, &QTcpSocket::readyRead, this, &Session::slot_readyRead);
     connect(socket, &QTcpSocket::disconnected, this, &Session::slot_disconnected);
     log(QStringLiteral("connected from %1:%2")
-            .arg(socket->peerAddress().toString(), QString::number(socket->peerPort())));
+            .arg(peer.toString(), QString::number(socket->peerPort())));
     reply("HELLO controller-sim");
 }
 
@@ -107,7 +109,7 @@ void Session::slot_readyRead()
             return;
     }
     if (framer.pendingBytes() > SimLimits::pendingLineBytes) {
-        sessionLog.writeAlways(
+        sessionLog.writeNotice(
             QStringLiteral("more than %1 bytes without a line feed; closing the connection")
                 .arg(SimLimits::pendingLineBytes));
         socket->abort();
@@ -185,19 +187,44 @@ void Session::handleLine(const QByteArray &line)
 
 void Session::handlePasswd(const QByteArray &line)
 {
+    loggedIn = false;
+    sessionLog.setLoggedIn(false);
+    if (context.loginGuard->lockedFor(peer) > 0) {
+        // Not checked, so it tells a guesser nothing; a console shows it as a refusal.
+        log(QStringLiteral("PASSWD not checked: too many wrong passwords from %1")
+                .arg(peer.toString()));
+        refusePasswd("PASSWD LOCKED");
+        return;
+    }
     const bool wellFormed = line.size() == LineFramer::passwdLineSize;
     loggedIn = wellFormed && sameDigest(line.mid(7), context.passwordDigest);
+    sessionLog.setLoggedIn(loggedIn);
     if (loggedIn) {
+        context.loginGuard->recordSuccess(peer);
         log(QStringLiteral("PASSWD accepted"));
         reply("PASSWD OK");
         return;
     }
-    log(wellFormed ? QStringLiteral("PASSWD refused")
-                   : QStringLiteral("PASSWD refused (not a 32-byte digest)"));
-    reply("PASSWD WRONG");
-    // A console sends one digest per greeting; many wrong ones are someone guessing.
+    const LoginGuard::Failure failure = context.loginGuard->recordFailure(peer);
+    if (failure.forgotten)
+        log(QStringLiteral("wrong passwords from %1 forgotten: %2 addresses are remembered")
+                .arg(failure.forgotten->toString(), QString::number(SimLimits::guardedAddresses)));
+    log((wellFormed ? QStringLiteral("PASSWD refused")
+                    : QStringLiteral("PASSWD refused (not a 32-byte digest)"))
+        + (failure.lockoutMilliseconds > 0
+               ? QStringLiteral("; digests from %1 are not checked for %2 s")
+                     .arg(peer.toString(),
+                          QString::number(double(failure.lockoutMilliseconds) / 1000.0))
+               : QString()));
+    refusePasswd("PASSWD WRONG");
+}
+
+void Session::refusePasswd(const QByteArray &answer)
+{
+    reply(answer);
+    // A console sends one digest per greeting; many refused ones are someone guessing.
     if (++wrongPasswords >= SimLimits::wrongPasswords) {
-        sessionLog.writeAlways(
+        sessionLog.writeNotice(
             QStringLiteral("%1 wrong passwords; closing the connection").arg(wrongPasswords));
         socket->disconnectFromHost(); // the last refusal still goes out
     }
@@ -364,7 +391,7 @@ void Session::handleChannel(const QByteArray &line, const Words &words)
         pollSummaryClock.start();
         // The poll summaries are few (one per period) and what a reader of the log waits for:
         // outside the budget that a flood of other lines uses up.
-        sessionLog.writeAlways(
+        sessionLog.writeNotice(
             QStringLiteral(
                 "CHANNEL %1: polling started (summarised every %2 s; --verbose shows each)")
                 .arg(LineCodec::quoted(key), QString::number(pollSummaryMilliseconds / 1000)));
@@ -380,7 +407,7 @@ void Session::flushPollSummary()
 {
     if (pollCount == 0)
         return;
-    sessionLog.writeAlways(QStringLiteral("CHANNEL: %1 polls of %2 channels in %3 s")
+    sessionLog.writeNotice(QStringLiteral("CHANNEL: %1 polls of %2 channels in %3 s")
                                .arg(pollCount)
                                .arg(polledKeys.size())
                                .arg(pollSummaryClock.elapsed() / 1000.0, 0, 'f', 1));
@@ -408,7 +435,7 @@ void Session::reply(const QByteArray &line)
     socket->flush();
     if (socket->bytesToWrite() <= SimLimits::unsentReplyBytes)
         return;
-    sessionLog.writeAlways(
+    sessionLog.writeNotice(
         QStringLiteral("peer does not read: more than %1 bytes of replies unsent; closing the "
                        "connection")
             .arg(SimLimits::unsentReplyBytes));

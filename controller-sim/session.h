@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -12,9 +13,12 @@
 class BenchModel;
 class ChannelCatalogue;
 class ConsoleLog;
+class LogBudget;
+class LoginGuard;
 class QTcpSocket;
 
-// What every session shares: the one bench, the channel catalogue, the log and the password.
+// What every session shares: the one bench, the channel catalogue, the log and the password,
+// and what the server keeps across connections.
 struct SessionContext
 {
     BenchModel *bench;
@@ -22,6 +26,9 @@ struct SessionContext
     ConsoleLog *log;
     QByteArray passwordDigest; // SHA-256 of the password's UTF-8 bytes
     bool verbose;
+    LogBudget *beforeLoginLogBudget = nullptr; // set by the server, as the two below
+    LogBudget *afterLoginLogBudget = nullptr;
+    LoginGuard *loginGuard = nullptr;
 };
 
 // One console's connection: greets, checks the password, then answers and applies its
@@ -50,6 +57,7 @@ private:
     static Handler handlerFor(const QByteArray &name);
 
     void handlePasswd(const QByteArray &line);
+    void refusePasswd(const QByteArray &answer);
     void handleStartStop(const QByteArray &line, const Words &words);
     void handleSetMode(const QByteArray &line, const Words &words);
     void handleStep(const QByteArray &line, const Words &words);
@@ -69,6 +77,7 @@ private:
     void releaseHeldOutputs();
 
     QTcpSocket *socket;
+    const QHostAddress peer;
     const SessionContext context;
     SessionLog sessionLog;
     LineFramer framer;

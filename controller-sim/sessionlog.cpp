@@ -1,10 +1,15 @@
 #include "sessionlog.h"
 
-#include "consolelog.h"
+#include "logbudget.h"
 #include "simlimits.h"
 
-SessionLog::SessionLog(ConsoleLog *consoleLog, int id, bool withoutBudget, QObject *parent)
-    : QObject(parent), log(consoleLog), sessionId(id), unlimited(withoutBudget)
+SessionLog::SessionLog(LogBudget *beforeLogin, LogBudget *afterLogin, int id, bool withoutBudget,
+                       QObject *parent)
+    : QObject(parent),
+      beforeLoginBudget(beforeLogin),
+      afterLoginBudget(afterLogin),
+      sessionId(id),
+      unlimited(withoutBudget)
 {
     summaryTimer.setSingleShot(true);
     summaryTimer.setInterval(SimLimits::logWindowMilliseconds);
@@ -14,7 +19,6 @@ SessionLog::SessionLog(ConsoleLog *consoleLog, int id, bool withoutBudget, QObje
 SessionLog::~SessionLog()
 {
     writeRepeats();
-    writeSuppressed();
 }
 
 void SessionLog::write(const QString &text)
@@ -22,92 +26,81 @@ void SessionLog::write(const QString &text)
     if (ended)
         return;
     if (text == lastText && !lastText.isNull()) {
-        if (lastWritten)
+        if (lastWritten) {
             ++repeats;
-        else
-            ++suppressed;
-        scheduleSummary();
+            if (!summaryTimer.isActive())
+                summaryTimer.start();
+        } else {
+            budget()->skip();
+        }
         return;
     }
     writeRepeats();
     lastText = text;
-    lastWritten = takeBudget();
-    if (lastWritten) {
+    lastWritten = unlimited || budget()->take();
+    if (lastWritten)
         emitLine(text);
-    } else {
-        ++suppressed;
-        scheduleSummary();
-    }
 }
 
-void SessionLog::writeAlways(const QString &text)
+void SessionLog::writeNotice(const QString &text)
 {
     if (ended)
         return;
+    if (loggedIn || unlimited)
+        writeOutsideBudget(text);
+    else
+        write(text);
+}
+
+void SessionLog::writeLast(const QString &text)
+{
+    if (ended)
+        return;
+    if (anyWritten || unlimited)
+        writeOutsideBudget(text);
+    else
+        budget()->skip();
+    ended = true;
+}
+
+void SessionLog::setLoggedIn(bool accepted)
+{
+    loggedIn = accepted;
+}
+
+void SessionLog::writeOutsideBudget(const QString &text)
+{
     writeRepeats();
-    writeSuppressed();
     summaryTimer.stop();
     lastText.clear();
     emitLine(text);
 }
 
-void SessionLog::writeLast(const QString &text)
-{
-    writeAlways(text);
-    ended = true;
-}
-
-bool SessionLog::takeBudget()
-{
-    if (unlimited)
-        return true;
-    if (!window.isValid() || window.elapsed() >= SimLimits::logWindowMilliseconds) {
-        writeSuppressed();
-        window.start();
-        windowLines = 0;
-    }
-    if (windowLines >= SimLimits::logLinesPerWindow)
-        return false;
-    ++windowLines;
-    return true;
-}
-
 void SessionLog::writeRepeats()
 {
-    if (repeats == 1)
-        emitLine(lastText); // a single repeat reads best as itself
-    else if (repeats > 1)
-        emitLine(QStringLiteral("last message repeated %1 times").arg(repeats));
+    const qint64 count = repeats;
     repeats = 0;
-}
-
-void SessionLog::writeSuppressed()
-{
-    if (suppressed == 0)
+    if (count == 0)
         return;
-    emitLine(QStringLiteral("%1 more line%2 not logged (over %3 lines in %4 s)")
-                 .arg(QString::number(suppressed),
-                      suppressed == 1 ? QString() : QStringLiteral("s"),
-                      QString::number(SimLimits::logLinesPerWindow),
-                      QString::number(SimLimits::logWindowMilliseconds / 1000)));
-    suppressed = 0;
+    if (!loggedIn && !unlimited && !budget()->take()) {
+        budget()->skip(count - 1); // the one line of the count stood for them all
+        return;
+    }
+    if (count == 1)
+        emitLine(lastText); // a single repeat reads best as itself
+    else
+        emitLine(QStringLiteral("last message repeated %1 times").arg(count));
 }
 
 void SessionLog::slot_summaryDue()
 {
-    // A flood that has stopped still gets its counts written; one that goes on gets them once
-    // per window.
+    // A flood of one line that has stopped still gets its count written; one that goes on gets
+    // it once per window.
     writeRepeats();
-    writeSuppressed();
 }
 
-void SessionLog::scheduleSummary()
+void SessionLog::emitLine(const QString &text)
 {
-    if (!summaryTimer.isActive())
-        summaryTimer.start();
-}
-
-void SessionLog::emitLine(const QString &text) const
-{
-    log->write(QStringLiteral("#%1 %2").arg(QString::number(sessionId), text));
+    anyWritten = true;
+    budget()->write(QStringLiteral("#%1 %2").arg(QString::number(sessionId), text));
 }

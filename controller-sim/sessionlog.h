@@ -1,49 +1,55 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-class ConsoleLog;
+class LogBudget;
 
 // The log lines of one connection, marked with its number. A peer controls what gets logged,
 // so a flood is summarised: a line repeated is written once, then counted ("last message
-// repeated N times"), and beyond a budget of lines per window further lines are only counted.
-// The counts are written when the next line comes, when the window ends and at the end.
+// repeated N times"), and lines beyond a budget that connections share are only counted: one
+// for connections that have not logged in, one for those that have, so that a flood of the first
+// cannot keep an operator's commands out of the log. The repeats are written when the next line
+// comes, after a quiet while and at the end; until the peer has logged in, they take the budget
+// too.
 class SessionLog : public QObject
 {
     Q_OBJECT
 
 public:
     // With withoutBudget set (--verbose) the budget does not apply; repeats are still counted.
-    SessionLog(ConsoleLog *consoleLog, int id, bool withoutBudget, QObject *parent = nullptr);
+    SessionLog(LogBudget *beforeLogin, LogBudget *afterLogin, int id, bool withoutBudget,
+               QObject *parent = nullptr);
     ~SessionLog() override;
 
     void write(const QString &text);
-    // Writes the counts so far, then the line whatever the budget: why a connection ends.
-    void writeAlways(const QString &text);
-    // As writeAlways, and nothing is written after it: the connection has ended.
+    // A line that a reader waits for (why the connection ends, a summary): outside the budget
+    // once the peer has logged in. Before that it takes the budget like any other line, so that
+    // a flood of connections that never log in cannot fill the log with them.
+    void writeNotice(const QString &text);
+    // The connection's last line, written whenever one of its lines was so that each connection
+    // in the log has its end; nothing is written after it.
     void writeLast(const QString &text);
+    void setLoggedIn(bool accepted);
 
 private:
-    bool takeBudget();
+    LogBudget *budget() const { return loggedIn ? afterLoginBudget : beforeLoginBudget; }
     void writeRepeats();
-    void writeSuppressed();
+    void writeOutsideBudget(const QString &text);
     void slot_summaryDue();
-    void scheduleSummary();
-    void emitLine(const QString &text) const;
+    void emitLine(const QString &text);
 
-    ConsoleLog *const log;
+    LogBudget *const beforeLoginBudget;
+    LogBudget *const afterLoginBudget;
     const int sessionId;
     const bool unlimited;
 
     bool ended = false;
+    bool loggedIn = false;
+    bool anyWritten = false;
     QString lastText;
     bool lastWritten = false;
     qint64 repeats = 0;
-    int windowLines = 0;
-    qint64 suppressed = 0;
-    QElapsedTimer window;
     QTimer summaryTimer;
 };

@@ -21,8 +21,22 @@ constexpr qint64 unsentReplyBytes = 4 * 1024 * 1024;
 // Wrong "PASSWD" lines on one connection; the last of them closes it.
 constexpr int wrongPasswords = 5;
 
-// Log lines of one connection per window; further ones are counted and summarised, so that
-// the log grows with time, not with a flood. Repeats of the last line never count.
+// Wrong passwords from one peer address, over all its connections, that are free. The last of
+// them locks the address out: its digests are not checked for the first lock-out, and each wrong
+// one after a lock-out doubles it, up to the longest. An operator who mistypes a few times never
+// waits; a guesser gets a handful of tries a minute however many connections it opens.
+constexpr int freeWrongPasswords = 5;
+constexpr int firstLockoutMilliseconds = 1000;
+constexpr int longestLockoutMilliseconds = 60000;
+// An address that has sent no wrong password for this long starts afresh.
+constexpr int wrongPasswordMemoryMilliseconds = 15 * 60 * 1000;
+// Addresses whose wrong passwords are remembered; beyond it the address whose last wrong
+// password is the oldest is forgotten.
+constexpr int guardedAddresses = 128;
+
+// Log lines of all connections together per window, so that neither a flood nor reconnecting
+// renews it; further lines are counted and summarised, and the log grows with time, not with
+// what peers send. Repeats of a connection's last line never count.
 constexpr int logLinesPerWindow = 500;
 constexpr int logWindowMilliseconds = 10000;
 

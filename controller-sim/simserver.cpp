@@ -24,16 +24,37 @@ int sessionsAllowed()
     return std::numeric_limits<int>::max();
 }
 
+SessionContext withServerParts(SessionContext context, LogBudget *beforeLogin,
+                               LogBudget *afterLogin, LoginGuard *guard)
+{
+    context.beforeLoginLogBudget = beforeLogin;
+    context.afterLoginLogBudget = afterLogin;
+    context.loginGuard = guard;
+    return context;
+}
+
 } // namespace
 
 SimServer::SimServer(const SessionContext &shared, QObject *parent)
-    : QObject(parent), context(shared), maxSessions(sessionsAllowed())
+    : QObject(parent),
+      beforeLoginLogBudget(shared.log, QStringLiteral("connections not logged in")),
+      afterLoginLogBudget(shared.log, QStringLiteral("logged-in connections")),
+      context(withServerParts(shared, &beforeLoginLogBudget, &afterLoginLogBudget, &loginGuard)),
+      maxSessions(sessionsAllowed()),
+      pendingConnections(server.maxPendingConnections())
 {
     connect(&server, &QTcpServer::newConnection, this, &SimServer::slot_newConnection);
     connect(&server, &QTcpServer::acceptError, this, &SimServer::slot_acceptFailed);
     acceptRetry.setSingleShot(true);
     acceptRetry.setInterval(SimLimits::acceptRetryMilliseconds);
     connect(&acceptRetry, &QTimer::timeout, this, &SimServer::resumeAccepting);
+}
+
+SimServer::~SimServer()
+{
+    // The sessions are children, deleted only after the members: their last log lines need
+    // the budget, so they go first.
+    qDeleteAll(findChildren<Session *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 bool SimServer::listen(const QHostAddress &address, quint16 port)
@@ -75,6 +96,10 @@ void SimServer::slot_acceptFailed()
 
 void SimServer::pauseAccepting(const QString &reason)
 {
+    // pauseAccepting() only stops the notifications: QTcpServer goes on accepting whatever
+    // waits in the backlog within the notification that brought the last session. No room for
+    // pending connections ends that loop before its next accept.
+    server.setMaxPendingConnections(0);
     server.pauseAccepting();
     acceptsWorkingSince.start();
     if (!acceptPaused) {
@@ -101,5 +126,6 @@ void SimServer::resumeAccepting()
     // The time that accepts have kept working is counted from here: the connections that waited
     // in the backlog meanwhile come at once and may fill the sessions again within one episode.
     acceptsWorkingSince.start();
+    server.setMaxPendingConnections(pendingConnections);
     server.resumeAccepting();
 }

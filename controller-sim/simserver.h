@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logbudget.h"
+#include "loginguard.h"
 #include "session.h"
 
 #include <QElapsedTimer>
@@ -8,13 +10,15 @@
 #include <QTcpServer>
 #include <QTimer>
 
-// Accepts console connections and gives each its own session on the shared bench.
+// Accepts console connections and gives each its own session on the shared bench. What must
+// hold across connections (wrong passwords per address, the log's budget) lives here.
 class SimServer : public QObject
 {
     Q_OBJECT
 
 public:
     explicit SimServer(const SessionContext &shared, QObject *parent = nullptr);
+    ~SimServer() override;
 
     // On failure returns false and leaves the reason in errorString().
     bool listen(const QHostAddress &address, quint16 port);
@@ -28,10 +32,14 @@ private:
     void resumeAccepting();
 
     QTcpServer server;
+    LoginGuard loginGuard;
+    LogBudget beforeLoginLogBudget;
+    LogBudget afterLoginLogBudget;
     const SessionContext context;
     int lastSessionId = 0;
     int openSessions = 0;
     const int maxSessions;
+    const int pendingConnections; // QTcpServer's own figure, while accepting
 
     // An accept that fails (no descriptors left) fails again at once as long as the cause
     // lasts, so accepting pauses until a console leaves or the retry timer runs out.

@@ -1,16 +1,20 @@
 // The stand-in controller, driven over raw sockets the way the console drives it.
 
+#include "../../controller-sim/simlimits.h"
 #include "protocol.h"
 #include "testnet.h"
-#include "../../controller-sim/simlimits.h"
 
 #include <QCryptographicHash>
 #include <QDomDocument>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -65,6 +69,48 @@ double cpuSeconds(qint64 pid)
 }
 #endif
 
+// Peers that guess passwords as fast as they are answered: each sends a burst of wrong digests
+// after every greeting and connects again whenever the simulator closes it.
+class Guessers : public QObject
+{
+public:
+    Guessers(int count, const QByteArray &burst)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto *peer = new QTcpSocket(this);
+            connect(peer, &QTcpSocket::readyRead, this, [this, peer, burst] {
+                while (peer->canReadLine()) {
+                    const QByteArray line = peer->readLine();
+                    if (line.startsWith("HELLO ")) {
+                        sent += peer->write(burst);
+                    } else if (line == "PASSWD WRONG\n") {
+                        ++checked;
+                    } else if (line.startsWith("PASSWD ")) {
+                        ++unchecked;
+                    }
+                }
+            });
+            connect(peer, &QTcpSocket::disconnected, this, [peer] { reconnect(peer); });
+            connect(peer, &QTcpSocket::errorOccurred, this, [peer] {
+                if (peer->state() == QAbstractSocket::UnconnectedState)
+                    QTimer::singleShot(0, peer, [peer] { reconnect(peer); });
+            });
+            reconnect(peer);
+        }
+    }
+
+    qint64 sent = 0; // bytes
+    int checked = 0; // digests answered as wrong
+    int unchecked = 0; // refused without a check
+
+private:
+    static void reconnect(QTcpSocket *peer)
+    {
+        peer->abort();
+        peer->connectToHost(simAddress, controllerPort);
+    }
+};
+
 } // namespace
 
 class TestControllerSim : public QObject
@@ -90,16 +136,24 @@ private slots:
     void dropsPeerThatDoesNotRead_data();
     void dropsPeerThatDoesNotRead();
     void pausesAcceptingWithoutDescriptors();
+    void keepsSpareDescriptorsExactly();
     void summarisesLogFloods_data();
     void summarisesLogFloods();
     void dropsPeerAfterWrongPasswords_data();
     void dropsPeerAfterWrongPasswords();
+    void sharesLogBudgetAcrossConnections_data();
+    void sharesLogBudgetAcrossConnections();
+    void keepsLoggedInLinesThroughFlood();
+    void resistsGuessingAcrossConnections();
+    void forgetsOldestGuessingAddress_data();
+    void forgetsOldestGuessingAddress();
 
 private:
     bool startSim(const QStringList &extraArguments = {}, const QString &fileLimit = {});
     int sessionLogLines(int session) const;
     QString simLog();
     bool connectAndLogin(QTcpSocket &socket);
+    QByteArray passwordAnswer(const QHostAddress &from, const QByteArray &digest);
     QByteArray nextLine(QTcpSocket &socket);
     QByteArray channelReply(QTcpSocket &socket, const QByteArray &request);
     double value(QTcpSocket &socket, const QString &key);
@@ -190,6 +244,20 @@ bool TestControllerSim::connectAndLogin(QTcpSocket &socket)
         return false;
     socket.write("PASSWD " + digestOf(password) + '\n');
     return nextLine(socket) == "PASSWD OK";
+}
+
+// The answer to one digest on a connection of its own, from the given loopback address or, if
+// none, from the one the system chooses (as the guessers' connections do).
+QByteArray TestControllerSim::passwordAnswer(const QHostAddress &from, const QByteArray &digest)
+{
+    QTcpSocket socket;
+    if (!from.isNull() && !socket.bind(from))
+        return "<cannot bind " + from.toString().toLatin1() + '>';
+    socket.connectToHost(simAddress, controllerPort);
+    if (!socket.waitForConnected(timeoutMs) || !nextLine(socket).startsWith("HELLO "))
+        return timedOut;
+    socket.write("PASSWD " + digest + '\n');
+    return nextLine(socket);
 }
 
 QByteArray TestControllerSim::channelReply(QTcpSocket &socket, const QByteArray &request)
@@ -581,6 +649,47 @@ void TestControllerSim::pausesAcceptingWithoutDescriptors()
 #endif
 }
 
+void TestControllerSim::keepsSpareDescriptorsExactly()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("sets the descriptor limit with the shell's ulimit");
+#else
+    const int fileLimit = 32;
+    const int sessions = fileLimit - SimLimits::reservedDescriptors;
+    QVERIFY(startSim({}, QString::number(fileLimit)));
+    {
+        QTcpSocket first; // as above: one session's end has run with descriptors to spare
+        QVERIFY(connectAndLogin(first));
+    }
+    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("#1 disconnected"); }, timeoutMs));
+
+    // More peers than sessions, fewer than the listen backlog: those beyond wait there, not
+    // greeted.
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < sessions + 6; ++i) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        peers.back()->connectToHost(simAddress, controllerPort);
+    }
+    const auto greeted = [&peers] {
+        return int(std::count_if(peers.cbegin(), peers.cend(),
+                                 [](const auto &peer) { return peer->canReadLine(); }));
+    };
+    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("accepting paused"); }, timeoutMs));
+    QTest::qWait(300); // a session taken after the pause would greet within this
+    QCOMPARE(greeted(), sessions);
+    QVERIFY2(simOutput.contains(QByteArray::number(sessions) + " connections, all that"),
+             simOutput.right(300).constData());
+
+    // One leaves: exactly one of those waiting takes its place.
+    const auto leaving = std::find_if(peers.begin(), peers.end(),
+                                      [](const auto &peer) { return peer->canReadLine(); });
+    peers.erase(leaving);
+    QVERIFY(QTest::qWaitFor([&] { return greeted() == sessions; }, timeoutMs));
+    QTest::qWait(300);
+    QCOMPARE(greeted(), sessions);
+#endif
+}
+
 void TestControllerSim::summarisesLogFloods_data()
 {
     QTest::addColumn<bool>("login");
@@ -696,6 +805,167 @@ void TestControllerSim::dropsPeerAfterWrongPasswords()
     QVERIFY2(!simOutput.contains(password), "the password reached the log");
     QVERIFY2(!simOutput.contains(digestOf(password).toHex()), "the digest reached the log");
     QVERIFY2(!simOutput.contains(digestOf("guess").toHex()), "a digest reached the log");
+}
+
+void TestControllerSim::sharesLogBudgetAcrossConnections_data()
+{
+    QTest::addColumn<int>("secondLines");
+    QTest::addColumn<QByteArray>("summary"); // empty: none expected
+
+    // Each connection logs "connected from" and its lines; the first uses half the budget.
+    const int half = SimLimits::logLinesPerWindow / 2;
+    QTest::newRow("both up to the budget") << half - 1 << QByteArray();
+    QTest::newRow("one line above it") << half << QByteArray("1 more line not logged");
+}
+
+void TestControllerSim::sharesLogBudgetAcrossConnections()
+{
+    QFETCH(int, secondLines);
+    QFETCH(QByteArray, summary);
+
+    QVERIFY(startSim());
+    const int half = SimLimits::logLinesPerWindow / 2;
+    for (int session = 1; session <= 2; ++session) {
+        QTcpSocket socket;
+        socket.connectToHost(simAddress, controllerPort);
+        QVERIFY(socket.waitForConnected(timeoutMs));
+        QVERIFY(nextLine(socket).startsWith("HELLO "));
+        QByteArray lines;
+        for (int i = 0; i < (session == 1 ? half - 1 : secondLines); ++i)
+            lines += 'X' + QByteArray::number(session) + '-' + QByteArray::number(i) + '\n';
+        socket.write(lines);
+        socket.disconnectFromHost();
+        const QByteArray end = '#' + QByteArray::number(session) + " disconnected";
+        QVERIFY(QTest::qWaitFor([this, &end] { return simOutput.contains(end); }, timeoutMs));
+    }
+    if (summary.isEmpty())
+        QVERIFY2(!simOutput.contains("not logged"), simOutput.right(300).constData());
+    else
+        QVERIFY2(simOutput.contains(summary), simOutput.right(300).constData());
+}
+
+void TestControllerSim::keepsLoggedInLinesThroughFlood()
+{
+    QVERIFY(startSim());
+    QTcpSocket stranger;
+    stranger.connectToHost(simAddress, controllerPort);
+    QVERIFY(stranger.waitForConnected(timeoutMs));
+    QVERIFY(nextLine(stranger).startsWith("HELLO "));
+    QByteArray flood;
+    for (int i = 0; i < 2 * SimLimits::logLinesPerWindow; ++i)
+        flood += 'X' + QByteArray::number(i) + '\n';
+    stranger.write(flood);
+    const QByteArray last = "X" + QByteArray::number(SimLimits::logLinesPerWindow - 2);
+    QVERIFY(QTest::qWaitFor([this, &last] { return simOutput.contains(last); }, timeoutMs));
+
+    // The budget of connections that have not logged in is spent; a console's is not.
+    QTcpSocket console;
+    QVERIFY(connectAndLogin(console));
+    QVERIFY(channelReply(console, "TAB RUN\nOUTPUT-LABEL 1").startsWith("OUTPUT-LABEL 1 "));
+    const QString log = simLog();
+    QVERIFY2(log.contains(QLatin1String("#2 TAB RUN: the console shows its run page")),
+             qPrintable(log.right(300)));
+    QVERIFY2(!log.contains(QLatin1String("#2 connected from")), qPrintable(log.right(300)));
+}
+
+void TestControllerSim::resistsGuessingAcrossConnections()
+{
+    QVERIFY(startSim());
+    const QByteArray wrong = "PASSWD " + digestOf("guess") + '\n';
+    QByteArray burst;
+    for (int i = 0; i < SimLimits::wrongPasswords; ++i)
+        burst += wrong;
+
+    // All from one address, each closed after its burst and back at once: only the address
+    // ties them together. Measured over a fixed amount sent, not a fixed time.
+    const qint64 sentTarget = 2'000'000;
+    const qsizetype logBefore = simOutput.size();
+    QElapsedTimer clock;
+    clock.start();
+    auto guessers = std::make_unique<Guessers>(64, burst);
+    // qWaitFor sleeps between its turns, which would slow the guessers down: run the loop.
+    QEventLoop loop;
+    QTimer check;
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        if (guessers->sent >= sentTarget || clock.elapsed() > 120000)
+            loop.quit();
+    });
+    check.start(20);
+    loop.exec();
+    check.stop();
+    QVERIFY(guessers->sent >= sentTarget);
+    const double seconds = double(clock.elapsed()) / 1000;
+    const qint64 sent = guessers->sent;
+    const int checked = guessers->checked;
+    const QString figures = QStringLiteral("%1 digests checked, %2 not, %3 bytes sent in %4 s")
+                                .arg(checked)
+                                .arg(guessers->unchecked)
+                                .arg(sent)
+                                .arg(seconds);
+    guessers.reset();
+
+    // The free ones, then about one per lock-out, the lock-outs doubling: far less than one
+    // a second even counted generously.
+    QVERIFY2(checked >= SimLimits::freeWrongPasswords, qPrintable(figures));
+    QVERIFY2(checked <= SimLimits::freeWrongPasswords + 1 + int(seconds), qPrintable(figures));
+
+    // The sessions that were open end now; their last lines count too.
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            const qsizetype size = simOutput.size();
+            QTest::qWait(200);
+            return simOutput.size() == size;
+        },
+        timeoutMs));
+    const qsizetype logged = simOutput.size() - logBefore;
+    QVERIFY2(logged <= sent / 10,
+             qPrintable(figures + QStringLiteral(", %1 bytes logged").arg(logged)));
+
+    // The right digest logs in once the last lock-out has passed; until then it is not checked.
+    const int lockouts = checked - SimLimits::freeWrongPasswords;
+    const qint64 lockout = std::min<qint64>(qint64(SimLimits::firstLockoutMilliseconds) << lockouts,
+                                            SimLimits::longestLockoutMilliseconds);
+    QByteArray answer;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     answer = passwordAnswer(QHostAddress(), digestOf(password));
+                     return answer != "PASSWD LOCKED";
+                 },
+                 int(lockout) + timeoutMs),
+             qPrintable(figures));
+    QCOMPARE(answer, QByteArray("PASSWD OK"));
+}
+
+void TestControllerSim::forgetsOldestGuessingAddress_data()
+{
+    QTest::addColumn<int>("otherAddresses");
+    QTest::addColumn<bool>("forgotten");
+
+    QTest::newRow("all remembered") << SimLimits::guardedAddresses - 1 << false;
+    QTest::newRow("one address more") << SimLimits::guardedAddresses << true;
+}
+
+void TestControllerSim::forgetsOldestGuessingAddress()
+{
+    QFETCH(int, otherAddresses);
+    QFETCH(bool, forgotten);
+
+    QVERIFY(startSim());
+    const QByteArray wrong = digestOf("guess");
+    // One wrong digest short of a lock-out, from the first address.
+    const QHostAddress first = TestNet::address(TestNet::Host::ControllerSim, 1);
+    for (int i = 0; i < SimLimits::freeWrongPasswords - 1; ++i)
+        QCOMPARE(passwordAnswer(first, wrong), QByteArray("PASSWD WRONG"));
+    for (int i = 0; i < otherAddresses; ++i)
+        QCOMPARE(passwordAnswer(TestNet::address(TestNet::Host::ControllerSim, 2 + i), wrong),
+                 QByteArray("PASSWD WRONG"));
+    // Remembered, this one locks the first address out; forgotten, it is its first.
+    QCOMPARE(passwordAnswer(first, wrong), QByteArray("PASSWD WRONG"));
+    QCOMPARE(passwordAnswer(first, digestOf(password)),
+             QByteArray(forgotten ? "PASSWD OK" : "PASSWD LOCKED"));
+    simLog();
+    QCOMPARE(simOutput.count("wrong passwords from " + first.toString().toLatin1() + " forgotten"),
+             forgotten ? 1 : 0);
 }
 
 QTEST_MAIN(TestControllerSim)
