@@ -56,7 +56,8 @@ constexpr qsizetype mostChannelWidgets = 100;
 // into one image kept for all (a widget larger than it is painted whole and shown cut).
 constexpr int paintedPerInput = 4;
 constexpr QSize paintedSize(400, 300);
-constexpr int syncTimeoutMs = 10000;
+// Past libFuzzer's own time-out, so that a slow input is reported as one, with its input.
+constexpr int syncTimeoutMs = 60000;
 // The small line reader's rule holds for any length; past this its cost is all repetition.
 constexpr qsizetype boundedStreamBytes = 4 * 1024;
 
