@@ -1,31 +1,83 @@
 // What the controller sends, as arbitrary bytes, through the client's real reply reader: a main
 // window connected to a scripted controller on loopback, so the bytes pass the socket, the line
-// reader, the codec and every reply handler exactly as in use. Dialogs that a reply opens are
-// rejected at once, as an operator might. Parallel jobs each take the first free loopback
-// instance, so they never share a controller.
+// reader, the codec and every reply handler exactly as in use. Parallel jobs each take the first
+// free loopback instance, so they never share a controller.
 //
-// The same bytes also go through a line reader with a small bound, in pieces, and its lines are
-// compared with the plain rule: every complete line no longer than the bound, in order, and no
-// other. That reaches the over-long line case without feeding the window megabytes.
+// An input is a header of four bytes and the stream the controller sends:
+//   0  the line bound of the small line reader below (modulo 64)
+//   1  the size of the pieces it is given the stream in (1 to 32)
+//   2  the picker: even rejects every picker the stream opens; odd accepts row (byte / 2 + n) of
+//      the n-th picker of the input, modulo its rows
+//   3  bit 0: the controller stops reading until the window's output is congested, so that the
+//      reader pauses and resumes; bits 1-3 all set: the "DATA" page is hidden while the stream is
+//      handled (showing it again lays out and paints every widget, so it is the rarer case);
+//      bits 4-7: where the page is scrolled, in 15ths of its range
+//
+// One window serves many inputs, so that an input costs what its replies cost and not a window's
+// start. It is logged in, shows the "DATA" page, and holds one hidden channel of its own whose
+// value tells that everything before it has been handled. The channel widgets that an input made,
+// and those in view whose values it changed, are painted into an image as well.
+//
+// The same stream also goes through a line reader with a small bound, in pieces, and its lines
+// are compared with the plain rule: every complete line no longer than the bound, in order, and
+// no other. That reaches the over-long line case without feeding the window megabytes.
 
+#include "channelwidget.h"
 #include "consolefixture.h"
 #include "fuzzcheck.h"
 #include "linereader.h"
+#include "replyreader.h"
+#include "selectiondialog.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QBuffer>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
+#include <array>
 #include <cstdint>
-#include <memory>
+#include <utility>
 
 namespace {
 // A window is replaced after this many inputs, or sooner when replies have filled it with
 // channels, so that state left by earlier inputs neither hides faults nor grows without end.
-constexpr int inputsPerWindow = 500;
-constexpr int maximumDataChildren = 200;
-constexpr int syncTimeoutMs = 10000;
+constexpr int inputsPerWindow = 2000;
+constexpr qsizetype mostChannelWidgets = 100;
+// Painting into an image costs as much as handling a few hundred lines: a few widgets an input,
+// into one image kept for all (a widget larger than it is painted whole and shown cut).
+constexpr int paintedPerInput = 4;
+constexpr QSize paintedSize(400, 300);
+// Past libFuzzer's own time-out, so that a slow input is reported as one, with its input.
+constexpr int syncTimeoutMs = 60000;
+// The small line reader's rule holds for any length; past this its cost is all repetition.
+constexpr qsizetype boundedStreamBytes = 4 * 1024;
+
+constexpr qsizetype headerBytes = 4;
+constexpr quint8 deafControllerFlag = 0x01;
+constexpr quint8 hiddenPageFlags = 0x0e;
+constexpr int scrollShift = 4;
+constexpr int scrollSteps = 15;
+
+// The window's own channel: "<channel/>", shown with no setup of note.
+const QByteArray syncKey = QByteArrayLiteral("fuzz-sync");
+const QByteArray syncDocument = QByteArrayLiteral("PGNoYW5uZWwvPg==");
+
+struct Header
+{
+    quint8 lineBound = 0;
+    quint8 piece = 0;
+    quint8 picker = 0;
+    quint8 flags = 0;
+};
 
 class WindowHarness
 {
@@ -38,24 +90,44 @@ public:
                 break;
         }
         FUZZ_CHECK(console.controller().isListening());
-        console.modalDialogs().whenShown([](QDialog *dialog) { dialog->reject(); },
+        console.modalDialogs().whenShown([this](QDialog *dialog) { answer(dialog); },
                                          ModalDialogWatcher::Repeat::Always);
         heartbeat.start(100);
     }
 
-    void feed(const QByteArray &bytes)
+    void feed(const Header &header, const QByteArray &stream)
     {
-        if (!console.window() || inputs >= inputsPerWindow || dataChildren() > maximumDataChildren)
+        if (!console.window() || inputs >= inputsPerWindow || channelWidgets > mostChannelWidgets)
             freshWindow();
         ++inputs;
-        // A line feed ends whatever the input left open; the label that follows is the sign that
-        // the reader has handled everything before it.
-        const QString mark = QStringLiteral("sync%1").arg(++syncCount);
-        console.controller().send(bytes + "\nOUTPUT-LABEL 7 " + mark.toUtf8() + '\n');
-        const QString expected = QStringLiteral("F8\n") + mark;
-        FUZZ_CHECK(waitUntil([&] { return syncButton->text() == expected; }));
+        picker = header.picker;
+        pickersShown = 0;
+
+        const bool hidden = (header.flags & hiddenPageFlags) == hiddenPageFlags;
+        if (hidden)
+            tabs->setCurrentIndex(0);
+        QScrollBar *scrollBar = dataScrollArea->verticalScrollBar();
+        scrollBar->setValue(scrollBar->maximum() * (header.flags >> scrollShift) / scrollSteps);
+        const bool deaf = header.flags & deafControllerFlag;
+        console.controller().setReading(!deaf);
+
+        // A line feed ends whatever the stream left open; the value that follows is the sign
+        // that the reader has handled everything before it.
+        const double mark = double(++syncCount);
+        console.controller().send(stream + "\nCHANNEL " + syncKey + ' '
+                                  + QByteArray::number(syncCount) + '\n');
+        FUZZ_CHECK(waitUntil([&] {
+            // Held back by our output, the reader waits for the controller to read again.
+            if (deaf && replyReader->isOutputCongested())
+                console.controller().setReading(true);
+            return syncWidget && !syncWidget->historyValues().isEmpty()
+                && syncWidget->historyValues().constLast() == mark;
+        }));
+        console.controller().setReading(true);
         FUZZ_CHECK(console.controller().hasClient());
-        console.controller().takeReceived();
+        if (hidden)
+            tabs->setCurrentIndex(dataPage);
+        paintChangedWidgets();
     }
 
 private:
@@ -73,22 +145,96 @@ private:
 
     void freshWindow()
     {
+        syncWidget.clear();
+        historySizes.clear();
+        // The channels of the last window are not asked for again at the login.
+        console.closeWindow();
+        ConsoleFixture::clientSettings().remove(QStringLiteral("channelKeys"));
+        console.controller().setRecording(true);
         FUZZ_CHECK(console.startWindow());
-        FUZZ_CHECK(console.controller().waitForClient());
-        syncButton = console.child<QPushButton>("outputButton8");
+        FUZZ_CHECK(console.logIn());
+        // What the window sends from here on is never looked at.
+        console.controller().takeReceived();
+        console.controller().setRecording(false);
+        MainWindow *window = console.window();
+        replyReader = window->findChild<ReplyReader *>(QStringLiteral("replyReader"));
+        FUZZ_CHECK(replyReader);
+        tabs = console.child<QTabWidget>("mainTabs");
+        dataScrollArea = console.child<QScrollArea>("dataScrollArea");
+        dataPage = tabs->indexOf(dataScrollArea);
+        tabs->setCurrentIndex(dataPage);
+        console.controller().send("CHANNEL-SETUP " + syncKey + ' ' + syncDocument + '\n');
+        FUZZ_CHECK(waitUntil([&] {
+            const QList<ChannelWidget *> widgets = window->findChildren<ChannelWidget *>();
+            for (ChannelWidget *widget : widgets) {
+                if (widget->key().toUtf8() == syncKey)
+                    syncWidget = widget;
+            }
+            return !syncWidget.isNull();
+        }));
+        // Out of the column and never painted: its values cost the window nothing but the line.
+        syncWidget->hide();
         inputs = 0;
     }
 
-    int dataChildren() const
+    void answer(QDialog *dialog)
     {
-        return int(console.child<QWidget>("dataWidget")->children().size());
+        auto *selection = qobject_cast<SelectionDialog *>(dialog);
+        const int shown = pickersShown++;
+        if (!selection || picker % 2 == 0) {
+            dialog->reject();
+            return;
+        }
+        auto *table = selection->findChild<QTableView *>(QStringLiteral("tableView"));
+        auto *buttons = selection->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        FUZZ_CHECK(table && buttons);
+        const int rows = table->model()->rowCount();
+        FUZZ_CHECK(rows > 0);
+        table->setCurrentIndex(table->model()->index((picker / 2 + shown) % rows, 0));
+        buttons->button(QDialogButtonBox::Ok)->click();
+        FUZZ_CHECK(selection->result() == QDialog::Accepted);
+    }
+
+    // Paints the widgets that were made since the last input, and those in view that were given
+    // values, a few of them.
+    void paintChangedWidgets()
+    {
+        const QList<ChannelWidget *> widgets = console.window()->findChildren<ChannelWidget *>();
+        QHash<const ChannelWidget *, qsizetype> sizes;
+        sizes.reserve(widgets.size());
+        int painted = 0;
+        for (ChannelWidget *widget : widgets) {
+            // A value always changes the history's length, even when a full one is trimmed.
+            const qsizetype values = widget->historyValues().size();
+            sizes.insert(widget, values);
+            const auto before = historySizes.constFind(widget);
+            const bool made = before == historySizes.cend();
+            // One out of view has given up its cached layers, and would build them all anew.
+            if (widget == syncWidget || painted == paintedPerInput
+                || (!made && (before.value() == values || !widget->isInView())))
+                continue;
+            widget->render(&image);
+            ++painted;
+        }
+        historySizes.swap(sizes);
+        channelWidgets = widgets.size();
     }
 
     ConsoleFixture console;
     QTimer heartbeat;
-    QPushButton *syncButton = nullptr;
+    QImage image { paintedSize, QImage::Format_ARGB32_Premultiplied };
+    ReplyReader *replyReader = nullptr;
+    QTabWidget *tabs = nullptr;
+    QScrollArea *dataScrollArea = nullptr;
+    int dataPage = 0;
+    QPointer<ChannelWidget> syncWidget;
+    // The history length of every widget after the last input; the keys are only compared.
+    QHash<const ChannelWidget *, qsizetype> historySizes;
+    qsizetype channelWidgets = 0;
     int inputs = 0;
     quint64 syncCount = 0;
+    quint8 picker = 0;
+    int pickersShown = 0;
 };
 
 // The reference rule for the bounded reader.
@@ -100,23 +246,45 @@ QList<QByteArray> completeLinesWithin(const QByteArray &stream, qsizetype bound)
     return lines;
 }
 
-// The first byte gives the bound, the second the size of the pieces the stream arrives in.
-void boundedReader(const QByteArray &input)
+// One reader for each bound, kept for the whole run: a new one would grow its buffer anew for
+// every input. A line feed ends whatever the last input left in it.
+class BoundedReaders
 {
-    if (input.size() < 2)
-        return;
-    const qint64 bound = uchar(input[0]) % 64;
-    const qsizetype piece = 1 + uchar(input[1]) % 32;
-    const QByteArray stream = input.mid(2);
+public:
+    LineReader &fresh(qint64 bound)
+    {
+        LineReader &reader = readers[std::size_t(bound)];
+        QByteArray end("\n");
+        QBuffer device(&end);
+        device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QByteArray line;
+        while (reader.readLine(device, line)) { }
+        return reader;
+    }
+
+private:
+    std::array<LineReader, 64> readers = makeReaders(std::make_index_sequence<64>());
+    template<std::size_t... bounds>
+    static std::array<LineReader, 64> makeReaders(std::index_sequence<bounds...>)
+    {
+        return { LineReader(qint64(bounds))... };
+    }
+};
+
+void boundedReader(BoundedReaders &readers, const Header &header, const QByteArray &stream)
+{
+    const qint64 bound = header.lineBound % 64;
+    const qsizetype piece = 1 + header.piece % 32;
 
     QByteArray arrived;
+    arrived.reserve(stream.size());
     QBuffer device(&arrived);
-    device.open(QIODevice::ReadOnly);
-    LineReader reader(bound);
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    LineReader &reader = readers.fresh(bound);
     QList<QByteArray> lines;
     QByteArray line;
     for (qsizetype at = 0; at < stream.size(); at += piece) {
-        arrived.append(stream.mid(at, piece));
+        arrived.append(stream.constData() + at, qMin(piece, stream.size() - at));
         while (reader.readLine(device, line)) {
             FUZZ_CHECK(!line.contains('\n'));
             lines.append(line);
@@ -134,6 +302,7 @@ struct Session
     Session(int &argc, char **argv) : app(argc, argv) { }
     QApplication app;
     WindowHarness harness;
+    BoundedReaders readers;
 };
 Session *session = nullptr;
 } // namespace
@@ -148,9 +317,16 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    boundedReader(input);
-    session->harness.feed(input);
+    Header header;
+    quint8 *const fields[headerBytes]
+        = { &header.lineBound, &header.piece, &header.picker, &header.flags };
+    const size_t headerSize = qMin(size, size_t(headerBytes));
+    for (size_t i = 0; i < headerSize; ++i)
+        *fields[i] = data[i];
+    const QByteArray stream(reinterpret_cast<const char *>(data) + headerSize,
+                            qsizetype(size - headerSize));
+    boundedReader(session->readers, header, stream.left(boundedStreamBytes));
+    session->harness.feed(header, stream);
     return 0;
 }
 

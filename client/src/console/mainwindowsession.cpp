@@ -26,8 +26,12 @@ void MainWindow::slot_connect()
     if (socket->isOpen())
         socket->abort();
     socket->connectToHost(*address, Protocol::port, QIODevice::ReadWrite);
-    if (!socket->waitForConnected(connectTimeoutMs))
+    if (!socket->waitForConnected(connectTimeoutMs)) {
         qDebug() << "connection error" << *address << socket->errorString();
+        return;
+    }
+    // Commands and replies are short lines: none may wait for the acknowledgement of the last.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
 void MainWindow::setUpReplyReader()

@@ -18,9 +18,14 @@ FakeController::FakeController(const QHostAddress &address, QObject *parent)
             if (client)
                 client->deleteLater();
             client = next;
+            // Scripted replies are small writes: none may wait for the client's delayed
+            // acknowledgement of the one before.
+            next->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            if (!reading)
+                next->setReadBufferSize(1);
             connect(next, &QTcpSocket::readyRead, this, [this, next] {
-                if (next == client)
-                    bytes += next->readAll();
+                if (next == client && reading)
+                    take();
             });
         }
     });
@@ -54,6 +59,28 @@ void FakeController::send(const QByteArray &bytesToSend)
         client->write(bytesToSend);
         client->flush();
     }
+}
+
+void FakeController::setReading(bool on)
+{
+    if (reading == on)
+        return;
+    reading = on;
+    if (!client)
+        return;
+    // A read buffer of one byte is the smallest bound: the socket then leaves the rest in the
+    // kernel, whose buffers fill and hold the client's writes back.
+    client->setReadBufferSize(on ? 0 : 1);
+    if (on)
+        take();
+}
+
+void FakeController::take()
+{
+    if (recording)
+        bytes += client->readAll();
+    else
+        client->skip(client->bytesAvailable());
 }
 
 bool FakeController::logIn(bool accept, int timeoutMs)

@@ -31,6 +31,11 @@ public:
     bool waitForClientGone(int timeoutMs = 5000);
 
     void send(const QByteArray &bytes);
+    // While off, nothing more is taken from the connection, so that the client's output backs
+    // up; turned on again, what waited is received.
+    void setReading(bool on);
+    // While off, what the client sends is read and dropped, not recorded.
+    void setRecording(bool on) { recording = on; }
     // Greets, waits for the 40-byte PASSWD line and answers "PASSWD OK" (or refuses).
     bool logIn(bool accept = true, int timeoutMs = 5000);
     void closeClient();
@@ -46,9 +51,14 @@ public:
     int countQueuedConnections();
 
 private:
+    // Takes what the client has sent so far, recorded or dropped.
+    void take();
+
     QHostAddress listenAddress;
     QTcpServer server;
     QPointer<QTcpSocket> client;
     QByteArray bytes;
     int connections = 0;
+    bool reading = true;
+    bool recording = true;
 };
