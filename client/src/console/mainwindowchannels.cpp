@@ -30,8 +30,7 @@ void MainWindow::handleListChannels(const Protocol::ListChannelsReply &reply)
     if (reply.entries.isEmpty())
         return;
 
-    // The event loop runs while the picker is open: what this slice did so far is shown and
-    // saved first.
+    // The event loop runs while the picker is open: what this slice did so far is shown first.
     endReplySlice();
     SelectionDialog dialog(this);
     dialog.setKeyNamePairs(reply.entries);
@@ -216,13 +215,14 @@ bool MainWindow::sendSavedChannelRequests()
             return false;
         send(Protocol::channelSetupRequest(unsentSetupRequests.at(nextSetupRequest++)));
     }
-    unsentSetupRequests.clear();
-    nextSetupRequest = 0;
+    if (!unsentSetupRequests.isEmpty())
+        forgetSavedChannelRequests();
     return true;
 }
 
 void MainWindow::forgetSavedChannelRequests()
 {
-    unsentSetupRequests.clear();
+    // Assigned rather than cleared, which would keep the list's storage.
+    unsentSetupRequests = QStringList();
     nextSetupRequest = 0;
 }
