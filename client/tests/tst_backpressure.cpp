@@ -15,7 +15,10 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -488,12 +491,19 @@ void TestBackPressure::restoreRequestsWaitBelowTheCeiling()
                 += "CHANNEL-SETUP " + number.toLatin1() + QByteArray("%C3%A9").repeated(509) + '\n';
     }
     const qint64 longestRequest = requests.indexOf('\n') + 1;
-    QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"))
-        .setValue(QStringLiteral("channelKeys"), keys);
+    // Written as the settings store writes a list, and with every other key the window would
+    // store at its start: through the store, under the sanitizers, this file takes minutes.
+    {
+        QFile file(sandbox->clientSettingsFile());
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nalwaysOnTop=0\nip=" + deafControllerAddress.toLatin1()
+                   + "\nchannelKeys=" + keys.join(QStringLiteral(", ")).toUtf8() + '\n');
+    }
 
     DeafController deaf(deafControllerAddress);
     QVERIFY(deaf.isListening());
-    startWindow(deafControllerAddress);
+    window = std::make_unique<MainWindow>();
     QVERIFY(deaf.waitForClient());
     auto *reader = child<ReplyReader>(QStringLiteral("replyReader"));
     auto *status = child<QLabel>(QStringLiteral("statusLabel"));

@@ -520,7 +520,8 @@ void TestReplyBounds::shownKeysComeBackAfterARestart()
 void TestReplyBounds::rememberedKeyIsRequestedOnce()
 {
     // One key of 1 KiB remembered 50,000 times between two others, written as the settings
-    // store writes a list (through it, this file takes many seconds to write).
+    // store writes a list, with every other key the window would store at its start (through
+    // the store, this file takes many seconds to write).
     const QByteArray key(Protocol::Limits::keyBytes, 'k');
     {
         QByteArrayList entries { "A" };
@@ -529,7 +530,7 @@ void TestReplyBounds::rememberedKeyIsRequestedOnce()
         entries.append("B");
         QFile file(sandbox->clientSettingsFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nip=" + controllerAddress.toLatin1()
+        file.write("[General]\nalwaysOnTop=0\nip=" + controllerAddress.toLatin1()
                    + "\nchannelKeys=" + entries.join(", ") + '\n');
     }
     QVERIFY(startLoggedIn());
