@@ -15,7 +15,10 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -202,13 +205,15 @@ private slots:
     void connectionLeftoversAreDropped_data();
     void connectionLeftoversAreDropped();
 
+    void pollsWaitWhileOutputIsCongested();
+    void restoreRequestsWaitBelowTheCeiling();
     void pollingKeepsItsCadenceDuringAFlood();
     void pickerLeavesRepliesInTheKernelAndInOrder();
     void controllerThatNeverReads();
 
 private:
     void startWindow(const QString &address);
-    void startLoggedInWithProbe();
+    [[nodiscard]] bool startLoggedInWithProbe();
     template<typename T> T *child(const QString &name) const
     {
         T *found = window->findChild<T *>(name);
@@ -245,17 +250,26 @@ void TestBackPressure::startWindow(const QString &address)
     window = std::make_unique<MainWindow>();
 }
 
-void TestBackPressure::startLoggedInWithProbe()
+bool TestBackPressure::startLoggedInWithProbe()
 {
     controller = std::make_unique<FakeController>(controllerAddress);
-    QVERIFY(controller->isListening());
+    if (!controller->isListening()) {
+        qWarning("the controller's address is taken");
+        return false;
+    }
     startWindow(controllerAddress);
-    QVERIFY(controller->waitForClient());
-    QVERIFY(controller->logIn());
-    QVERIFY(controller->waitForText("OUTPUT-LABEL 7\n"));
+    if (!controller->waitForClient() || !controller->logIn()
+        || !controller->waitForText("OUTPUT-LABEL 7\n")) {
+        qWarning("the window did not connect and log in");
+        return false;
+    }
     controller->send(setupReply("probe"));
-    QVERIFY(controller->waitForText("CHANNEL probe\n"));
+    if (!controller->waitForText("CHANNEL probe\n")) {
+        qWarning("the probe channel is not polled");
+        return false;
+    }
     controller->takeReceived();
+    return true;
 }
 
 void TestBackPressure::slicesAreBoundedAndLetTheEventLoopRun()
@@ -412,9 +426,125 @@ void TestBackPressure::connectionLeftoversAreDropped()
     QCOMPARE(handled, lines);
 }
 
+void TestBackPressure::pollsWaitWhileOutputIsCongested()
+{
+    DeafController deaf(deafControllerAddress);
+    QVERIFY(deaf.isListening());
+    startWindow(deafControllerAddress);
+    QVERIFY(deaf.waitForClient());
+    auto *reader = child<ReplyReader>(QStringLiteral("replyReader"));
+    auto *status = child<QLabel>(QStringLiteral("statusLabel"));
+    // Enough widgets that one tick of polls is far more than the slack of one answer.
+    constexpr int widgets = 500;
+    QByteArray setups;
+    for (int i = 0; i < widgets; ++i)
+        setups += setupReply("w" + QByteArray::number(i));
+    deaf.send("HELLO x\nPASSWD OK\n" + setups);
+    QVERIFY(waitUntil([status] { return status->text() == QLatin1String("Connected ADMIN"); }));
+    constexpr int greetingCount = 250000;
+    QByteArray greetings;
+    for (int i = 0; i < greetingCount; ++i)
+        greetings += "HELLO x\n";
+    deaf.send(greetings);
+    QVERIFY(waitUntil([reader] { return reader->isOutputCongested(); }, 60000));
+
+    // Looked at right after each tick's polls: the output stays at its bound (topped up by one
+    // answer at most), tick after tick.
+    int ticks = 0;
+    qint64 mostUnsent = 0;
+    connect(child<QTimer>(QStringLiteral("dataPollingTimer")), &QTimer::timeout, this, [&] {
+        ++ticks;
+        mostUnsent = qMax(mostUnsent, reader->unsentOutputBytes());
+    });
+    QVERIFY(waitUntil([&] { return ticks >= 20; }));
+    QVERIFY2(mostUnsent <= Limits::unsentOutputBytes + 64,
+             qPrintable(QStringLiteral("%1 bytes unsent").arg(mostUnsent)));
+
+    // Once the controller reads, every greeting is answered, and then the polls go on.
+    const QByteArray answer
+        = "PASSWD " + QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256) + '\n';
+    deaf.startReading();
+    int answers = 0;
+    qsizetype afterAnswers = 0;
+    QVERIFY(waitUntil(
+        [&] {
+            for (qsizetype at; (at = deaf.received.indexOf(answer, afterAnswers)) >= 0;) {
+                ++answers;
+                afterAnswers = at + answer.size();
+            }
+            return answers == greetingCount + 1;
+        },
+        60000));
+    QVERIFY(waitUntil([&] { return deaf.received.indexOf("CHANNEL w499\n", afterAnswers) >= 0; }));
+    QVERIFY(deaf.isConnected());
+}
+
+void TestBackPressure::restoreRequestsWaitBelowTheCeiling()
+{
+    // More remembered keys than the page holds widgets, each of 1 KiB whose request is three
+    // times that: 15 MB of requests, far more than the ceiling and what the kernel takes.
+    const int remembered = int(Limits::channelWidgets) + 1000;
+    const QString letters(509, QChar(0xE9));
+    QStringList keys;
+    QByteArray requests;
+    for (int i = 0; i < remembered; ++i) {
+        const QString number = QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0'));
+        keys.append(number + letters);
+        if (i < Limits::channelWidgets)
+            requests
+                += "CHANNEL-SETUP " + number.toLatin1() + QByteArray("%C3%A9").repeated(509) + '\n';
+    }
+    const qint64 longestRequest = requests.indexOf('\n') + 1;
+    // Written as the settings store writes a list, and with every other key the window would
+    // store at its start: through the store, under the sanitizers, this file takes minutes.
+    {
+        QFile file(sandbox->clientSettingsFile());
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nalwaysOnTop=0\nip=" + deafControllerAddress.toLatin1()
+                   + "\nchannelKeys=" + keys.join(QStringLiteral(", ")).toUtf8() + '\n');
+    }
+
+    DeafController deaf(deafControllerAddress);
+    QVERIFY(deaf.isListening());
+    window = std::make_unique<MainWindow>();
+    QVERIFY(deaf.waitForClient());
+    auto *reader = child<ReplyReader>(QStringLiteral("replyReader"));
+    auto *status = child<QLabel>(QStringLiteral("statusLabel"));
+    qint64 mostUnsent = 0;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this,
+            [&] { mostUnsent = qMax(mostUnsent, reader->unsentOutputBytes()); });
+    probe.start(10);
+    QTest::ignoreMessage(QtDebugMsg, "Remembered channel keys beyond 5000 not requested");
+    deaf.send("HELLO x\nPASSWD OK\n");
+    QVERIFY(waitUntil([status] { return status->text() == QLatin1String("Connected ADMIN"); }));
+    mostUnsent = qMax(mostUnsent, reader->unsentOutputBytes());
+    // A while with the controller deaf: what is unsent stays at the ceiling.
+    QTest::qWait(500);
+    QVERIFY2(mostUnsent > Limits::unsentOutputBytes
+                 && mostUnsent <= Limits::unsentOutputBytes + longestRequest,
+             qPrintable(QStringLiteral("%1 bytes unsent").arg(mostUnsent)));
+
+    // Once the controller reads, every request below the bound arrives, in order, then the
+    // labels.
+    deaf.startReading();
+    QByteArray labels;
+    for (int i = 0; i < 8; ++i)
+        labels += "OUTPUT-LABEL " + QByteArray::number(i) + '\n';
+    const QByteArray expected = "PASSWD "
+        + QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256) + '\n' + requests
+        + labels;
+    QVERIFY2(waitUntil([&] { return deaf.received.size() >= expected.size(); }, 60000),
+             qPrintable(
+                 QStringLiteral("%1 of %2 bytes").arg(deaf.received.size()).arg(expected.size())));
+    QVERIFY(deaf.received == expected);
+    QVERIFY(deaf.isConnected());
+}
+
 void TestBackPressure::pollingKeepsItsCadenceDuringAFlood()
 {
-    startLoggedInWithProbe();
+    QVERIFY(startLoggedInWithProbe());
     QElapsedTimer clock;
     QList<qint64> ticks;
     connect(child<QTimer>(QStringLiteral("dataPollingTimer")), &QTimer::timeout, this,
@@ -453,7 +583,7 @@ void TestBackPressure::pollingKeepsItsCadenceDuringAFlood()
 
 void TestBackPressure::pickerLeavesRepliesInTheKernelAndInOrder()
 {
-    startLoggedInWithProbe();
+    QVERIFY(startLoggedInWithProbe());
     auto *reader = child<ReplyReader>(QStringLiteral("replyReader"));
     SequenceRecorder recorder;
 

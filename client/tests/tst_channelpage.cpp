@@ -195,7 +195,8 @@ void TestChannelPage::newSetupGoesAboveAdd()
     QCOMPARE(layout->count(), 3);
     QCOMPARE(layout->itemAt(2)->widget(), console->child<QPushButton>("addButton"));
     QCOMPARE(columnKeys(), (QStringList { "first", "second key" }));
-    QCOMPARE(storedKeys(), (QStringList { "first", "second key" }));
+    // Saved within a second, with the others of its burst.
+    QTRY_COMPARE(storedKeys(), (QStringList { "first", "second key" }));
     QCOMPARE(column().first()->parent(), console->child<QWidget>("dataWidget"));
 }
 
@@ -203,6 +204,7 @@ void TestChannelPage::duplicateSetupIsRefused()
 {
     QVERIFY(console->startLoggedIn());
     addChannels({ "A" });
+    QTRY_COMPARE(storedKeys(), QStringList { "A" });
     storeKeys({ "marker" });
     MessageCapture capture;
     controller().send(setupReply("A"));
@@ -211,6 +213,7 @@ void TestChannelPage::duplicateSetupIsRefused()
     QCOMPARE(capture.debugMessages(),
              QStringList { "Channel widget already exists for channel:  \"A\"" });
     QCOMPARE(storedKeys(), QStringList { "marker" });
+    QVERIFY(!console->child<QTimer>("channelKeysSaveTimer")->isActive());
 }
 
 void TestChannelPage::unusableDocumentsAreDropped_data()
@@ -314,7 +317,7 @@ void TestChannelPage::rememberedKeysAnsweredInPart()
         "OUTPUT-LABEL 7\n"));
     addChannels({ "B", "C" });
     QCOMPARE(columnKeys(), (QStringList { "B", "C" }));
-    QCOMPARE(storedKeys(), (QStringList { "B", "C" }));
+    QTRY_COMPARE(storedKeys(), (QStringList { "B", "C" }));
 }
 
 void TestChannelPage::emptyRememberedKeyIsNotRequested()

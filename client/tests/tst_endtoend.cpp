@@ -93,8 +93,9 @@ void TestEndToEnd::addsChannelThroughPickerAndRestoresIt()
     const QImage first = widget->grab().toImage();
     // The simulator's oil temperature drifts, so polled values change the drawing.
     QVERIFY(QTest::qWaitFor([&] { return widget->grab().toImage() != first; }, 5000));
-    QCOMPARE(ConsoleFixture::clientSettings().value(QStringLiteral("channelKeys")).toStringList(),
-             QStringList { QStringLiteral("temp/oil") });
+    QTRY_COMPARE(
+        ConsoleFixture::clientSettings().value(QStringLiteral("channelKeys")).toStringList(),
+        QStringList { QStringLiteral("temp/oil") });
 
     // A restart logs in again and brings the channel back.
     QVERIFY(console->startWindow());

@@ -287,6 +287,22 @@ void TestProtocol::reply_data()
     QTest::newRow("encoded key within three times the bound, decoding past it")
         << QByteArray("CHANNEL " + encodedKey(1023) + "xy 2") << QString()
         << QStringList { keyMessage };
+    // Keys are in their text form, and the bound counts that: a byte that is not UTF-8 is the
+    // three bytes of U+FFFD there, and leading byte order marks go.
+    const QByteArray invalid = QByteArray("%FF").repeated(341);
+    QTest::newRow("key whose text is at the bound")
+        << QByteArray("CHANNEL d" + invalid + " 2")
+        << QStringLiteral("CHANNEL 64%1 2").arg(QStringLiteral("efbfbd").repeated(341)) << none;
+    QTest::newRow("key whose text is over the bound")
+        << QByteArray("CHANNEL d1" + invalid + " 2") << QString() << QStringList { keyMessage };
+    QTest::newRow("setup key whose text is over the bound")
+        << QByteArray("CHANNEL-SETUP d1" + invalid + " x") << QString()
+        << QStringList { keyMessage };
+    QTest::newRow("byte order marks dropped")
+        << QByteArray("CHANNEL-SETUP %EF%BB%BF%EF%BB%BFk x") << "SETUP 6b x" << none;
+    QTest::newRow("bad value reported with the key's bytes")
+        << QByteArray("CHANNEL %FF x") << QString()
+        << QStringList { QStringLiteral("Error parsing value for channel \"\\xFF\"") };
     QTest::newRow("short OUTPUT-LABEL")
         << QByteArray("OUTPUT-LABEL 3") << QString()
         << QStringList { QStringLiteral("Invalid OUTPUT-LABEL response") };
@@ -348,6 +364,9 @@ void TestProtocol::channelListBounds_data()
     QTest::newRow("skipped entries do not count")
         << QByteArray(atBound + "nocolon;a:b:c;") << 100000 << QStringList();
     QTest::newRow("key at the bound") << QByteArray(longKey + ":n") << 1 << QStringList();
+    QTest::newRow("key whose text is over the bound skipped")
+        << QByteArray("d1" + QByteArray("%FF").repeated(341) + ":n;a:A") << 1
+        << QStringList { keyMessage };
     QTest::newRow("keys over the bound skipped, one message")
         << QByteArray(longKey + "k:n;a:A;" + longKey + "%41:m") << 1 << QStringList { keyMessage };
 }

@@ -1,6 +1,7 @@
 // What the window does with replies past the bounds on what the controller sends, and with bursts
-// of setups: refused with one debug line and no effect, saved once per slice, the window kept on
-// the screen. Also: a start that changes no setting writes no settings file.
+// of setups: refused with one debug line and no effect, saved once a second and on exit, the
+// window kept on the screen; the keys shown come back after a restart, each asked for once. Also:
+// a start that changes no setting writes no settings file.
 
 #include "channelwidget.h"
 #include "fakecontroller.h"
@@ -11,6 +12,7 @@
 #include "testnet.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -43,6 +45,54 @@ void storeKeys(const QStringList &keys)
     QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"))
         .setValue(QStringLiteral("channelKeys"), keys);
 }
+
+QStringList storedKeys()
+{
+    return QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"))
+        .value(QStringLiteral("channelKeys"))
+        .toStringList();
+}
+
+QString numberedKey(int i)
+{
+    return QStringLiteral("k%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+// Counts the debug lines equal to one text, and keeps them off the log; others go on as before.
+class LineCounter
+{
+public:
+    explicit LineCounter(const QString &line) : counted(line)
+    {
+        current = this;
+        previous = qInstallMessageHandler(&LineCounter::handler);
+    }
+    ~LineCounter()
+    {
+        qInstallMessageHandler(previous);
+        current = nullptr;
+    }
+    LineCounter(const LineCounter &) = delete;
+    LineCounter &operator=(const LineCounter &) = delete;
+
+    int count() const { return seen; }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtDebugMsg && current && message == current->counted) {
+            ++current->seen;
+            return;
+        }
+        if (current && current->previous)
+            current->previous(type, context, message);
+    }
+
+    static inline LineCounter *current = nullptr;
+    const QString counted;
+    QtMessageHandler previous = nullptr;
+    int seen = 0;
+};
 
 // The stored keys as the file on disk holds them, read without QSettings (whose objects in one
 // process share unwritten changes). Only for keys without commas, quotes or spaces.
@@ -108,16 +158,23 @@ private slots:
     void longRememberedKeyIsNotRequested();
     void keysAreComparedAsText_data();
     void keysAreComparedAsText();
-    void burstOfSetupsIsSavedOncePerSlice();
+    void burstOfSetupsIsSavedOncePerSecond_data();
+    void burstOfSetupsIsSavedOncePerSecond();
+    void channelWidgetsAreBounded();
+    void unsavedKeysAreWrittenOnExit();
+    void shownKeysComeBackAfterARestart();
+    void rememberedKeyIsRequestedOnce();
     void labelsKeepTheWindowOnScreen_data();
     void labelsKeepTheWindowOnScreen();
     void startWritesOnlyWhatChanged_data();
     void startWritesOnlyWhatChanged();
 
 private:
-    void startLoggedIn();
+    [[nodiscard]] bool startLoggedIn();
     // Sends bytes, then a label as a mark, and waits until the reader got to the mark.
-    void sendAndSync(const QByteArray &bytes, int timeoutMs = 20000);
+    [[nodiscard]] bool sendAndSync(const QByteArray &bytes, int timeoutMs = 20000);
+    // Shows the "DATA" page and fills its column with count widgets, k00000 on; the keys.
+    [[nodiscard]] bool fillColumn(int count, QStringList &keys);
     QList<ChannelWidget *> column() const;
     QStringList columnKeys() const;
 
@@ -143,21 +200,41 @@ void TestReplyBounds::cleanup()
     sandbox.reset();
 }
 
-void TestReplyBounds::startLoggedIn()
+bool TestReplyBounds::startLoggedIn()
 {
     window = std::make_unique<MainWindow>();
-    QVERIFY(controller->waitForClient());
-    QVERIFY(controller->logIn());
-    QVERIFY(controller->waitForText("OUTPUT-LABEL 7\n"));
+    if (!controller->waitForClient() || !controller->logIn()
+        || !controller->waitForText("OUTPUT-LABEL 7\n")) {
+        qWarning("the window did not connect and log in");
+        return false;
+    }
+    return true;
 }
 
-void TestReplyBounds::sendAndSync(const QByteArray &bytes, int timeoutMs)
+bool TestReplyBounds::sendAndSync(const QByteArray &bytes, int timeoutMs)
 {
     const QString mark = QStringLiteral("sync%1").arg(++syncs);
     controller->send(bytes + "OUTPUT-LABEL 7 " + mark.toUtf8() + '\n');
     auto *f8 = window->findChild<QPushButton *>(QStringLiteral("outputButton8"));
-    QVERIFY(
-        QTest::qWaitFor([&] { return f8->text() == QStringLiteral("F8\n") + mark; }, timeoutMs));
+    if (!f8
+        || !QTest::qWaitFor([&] { return f8->text() == QStringLiteral("F8\n") + mark; },
+                            timeoutMs)) {
+        qWarning("the window did not handle the replies up to %s", qPrintable(mark));
+        return false;
+    }
+    return true;
+}
+
+bool TestReplyBounds::fillColumn(int count, QStringList &keys)
+{
+    window->findChild<QTabWidget *>(QStringLiteral("mainTabs"))->setCurrentIndex(4);
+    QByteArray setups;
+    for (int i = 0; i < count; ++i) {
+        keys.append(numberedKey(i));
+        setups += setupReply(keys.last().toLatin1());
+    }
+    // Thousands of documents and widgets: slow under the sanitizers, beside the fuzz runs.
+    return sendAndSync(setups, 180000);
 }
 
 QList<ChannelWidget *> TestReplyBounds::column() const
@@ -196,6 +273,16 @@ void TestReplyBounds::refusedReplies_data()
                                             << QStringList { QString::fromLatin1(keyAtBound) };
     QTest::newRow("setup key over the bound")
         << setupReply(keyOverBound) << QStringList { keyMessage } << QStringList();
+    // The bound counts the key's text form: each byte that is not UTF-8 is three bytes there.
+    const QByteArray invalid = QByteArray("%FF").repeated(341);
+    QTest::newRow("setup key whose text is at the bound")
+        << setupReply("d" + invalid) << QStringList()
+        << QStringList { QLatin1Char('d') + QString(341, QChar::ReplacementCharacter) };
+    QTest::newRow("setup key whose text is over the bound")
+        << setupReply("d1" + invalid) << QStringList { keyMessage } << QStringList();
+    QTest::newRow("value key whose text is over the bound")
+        << QByteArray(setupReply("k") + "CHANNEL d1" + invalid + " 1\n")
+        << QStringList { keyMessage } << QStringList { QStringLiteral("k") };
     QTest::newRow("encoded setup key over the bound")
         << setupReply(QByteArray("%20").repeated(Protocol::Limits::keyBytes + 1))
         << QStringList { keyMessage } << QStringList();
@@ -233,15 +320,12 @@ void TestReplyBounds::refusedReplies()
     QFETCH(QByteArray, replies);
     QFETCH(QStringList, messages);
     QFETCH(QStringList, keys);
-    startLoggedIn();
+    QVERIFY(startLoggedIn());
     MessageCapture capture;
-    sendAndSync(replies);
+    QVERIFY(sendAndSync(replies));
     QCOMPARE(capture.debugMessages(), messages);
     QCOMPARE(columnKeys(), keys);
-    QCOMPARE(QSettings(QStringLiteral("VOSKA"), QStringLiteral("Torvane"))
-                 .value(QStringLiteral("channelKeys"))
-                 .toStringList(),
-             keys);
+    QTRY_COMPARE(storedKeys(), keys);
     QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("outputButton1"))->text(),
              QStringLiteral("F1"));
     QVERIFY(!QApplication::activeModalWidget());
@@ -254,7 +338,7 @@ void TestReplyBounds::longRememberedKeyIsNotRequested()
     const QString keyAtBound(Protocol::Limits::keyBytes, QLatin1Char('k'));
     storeKeys({ QStringLiteral("A"), longKey, keyAtBound });
     MessageCapture capture;
-    startLoggedIn();
+    QVERIFY(startLoggedIn());
     QVERIFY(controller->received().contains("CHANNEL-SETUP A\nCHANNEL-SETUP "
                                             + keyAtBound.toLatin1() + "\nOUTPUT-LABEL 0\n"));
     QVERIFY(!controller->received().contains(longKey.toLatin1()));
@@ -285,9 +369,10 @@ void TestReplyBounds::keysAreComparedAsText()
     QFETCH(QByteArray, setupKey);
     QFETCH(QByteArray, valueKey);
     QFETCH(QString, key);
-    startLoggedIn();
+    QVERIFY(startLoggedIn());
     MessageCapture capture;
-    sendAndSync(setupReply(setupKey) + "CHANNEL " + valueKey + " 2.5\n" + setupReply(valueKey));
+    QVERIFY(sendAndSync(setupReply(setupKey) + "CHANNEL " + valueKey + " 2.5\n"
+                        + setupReply(valueKey)));
     QCOMPARE(columnKeys(), QStringList { key });
     QCOMPARE(column().first()->historyValues(), QList<double> { 2.5 });
     QCOMPARE(capture.debugMessages(),
@@ -295,48 +380,163 @@ void TestReplyBounds::keysAreComparedAsText()
                            + QDebug::toString(key.toUtf8()) });
 }
 
-void TestReplyBounds::burstOfSetupsIsSavedOncePerSlice()
+void TestReplyBounds::burstOfSetupsIsSavedOncePerSecond_data()
 {
-    constexpr int setups = 5000;
-    startLoggedIn();
+    QTest::addColumn<int>("setups");
+    QTest::newRow("as many as the page holds") << int(Protocol::Limits::channelWidgets);
+    QTest::newRow("30000, most of them beyond the bound") << 30000;
+}
+
+void TestReplyBounds::burstOfSetupsIsSavedOncePerSecond()
+{
+    QFETCH(int, setups);
+    const int shown = qMin(setups, int(Protocol::Limits::channelWidgets));
+    QVERIFY(startLoggedIn());
     window->findChild<QTabWidget *>(QStringLiteral("mainTabs"))->setCurrentIndex(4);
     QByteArray burst;
     QStringList keys;
     for (int i = 0; i < setups; ++i) {
-        keys.append(QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0')));
-        burst += setupReply(keys.last().toLatin1());
+        const QString key = numberedKey(i);
+        if (i < shown)
+            keys.append(key);
+        burst += setupReply(key.toLatin1());
     }
 
-    // Whenever the event loop runs, the file holds what the column shows; every change seen
-    // here is one slice or more, and no slice may write more than once.
-    FileWrites writes(sandbox->clientSettingsFile());
-    auto *layout = window->findChild<QVBoxLayout *>(QStringLiteral("dataLayout"));
-    int shownItems = layout->count();
-    int changesSeen = 0;
-    QStringList mismatch;
-    QTimer probe;
-    probe.setInterval(0);
-    connect(&probe, &QTimer::timeout, this, [&] {
-        if (layout->count() == shownItems)
-            return;
-        shownItems = layout->count();
-        ++changesSeen;
-        const QStringList onDisk = keysOnDisk(sandbox->clientSettingsFile());
-        if (mismatch.isEmpty() && onDisk != columnKeys())
-            mismatch = onDisk.mid(0, 3) + QStringList { QString::number(onDisk.size()) };
-    });
-    probe.start();
+    // A burst's changes are written at most once a second, and its last change within a second
+    // or so of its end: a handful of writes, each the file rewritten whole as the disk sees it.
+    const QString file = sandbox->clientSettingsFile();
+    FileWrites writes(file);
+    LineCounter refusals(QStringLiteral("Channel widgets limit of 5000 reached, setup dropped"));
+    QElapsedTimer clock;
+    clock.start();
     // Thousands of documents and widgets: slow under the sanitizers, beside the fuzz runs.
-    sendAndSync(burst, 180000);
-    probe.stop();
-
+    QVERIFY(sendAndSync(burst, 180000));
     QCOMPARE(columnKeys(), keys);
+    QTRY_COMPARE_WITH_TIMEOUT(keysOnDisk(file), keys, 5000);
+    const qint64 seconds = clock.elapsed() / 1000;
+
+    QCOMPARE(refusals.count(), setups - shown);
+    QVERIFY2(writes.count() >= 1 && writes.count() <= seconds + 2,
+             qPrintable(QStringLiteral("%1 writes in %2 s").arg(writes.count()).arg(seconds)));
+}
+
+void TestReplyBounds::channelWidgetsAreBounded()
+{
+    const QString limitMessage
+        = QStringLiteral("Channel widgets limit of 5000 reached, setup dropped");
+    QVERIFY(startLoggedIn());
+    QStringList keys;
+    QVERIFY(fillColumn(int(Protocol::Limits::channelWidgets) - 1, keys));
+
+    // The last widget the page holds; then a new key, refused before its document is looked at
+    // (it is over the size bound), and a key already shown, refused as that first.
+    MessageCapture capture;
+    const QByteArray largeDocument
+        = "<channel>" + QByteArray(Protocol::Limits::setupDocumentBytes, ' ') + "</channel>";
+    QVERIFY(sendAndSync(setupReply("last") + setupReply("beyond", largeDocument)
+                        + setupReply(keys.first().toLatin1(), nested(33))));
+    keys.append(QStringLiteral("last"));
+    QCOMPARE(columnKeys(), keys);
+    QCOMPARE(capture.debugMessages(),
+             (QStringList { limitMessage,
+                            QStringLiteral("Channel widget already exists for channel:  \"")
+                                + keys.first() + QLatin1Char('"') }));
+
+    // A widget that the operator removes makes room for one more.
+    capture.clear();
+    emit column().first()->signal_removeRequest();
+    keys.removeFirst();
+    QVERIFY(sendAndSync(setupReply("beyond") + setupReply("again")));
+    keys.append(QStringLiteral("beyond"));
+    QCOMPARE(columnKeys(), keys);
+    QCOMPARE(capture.debugMessages(), QStringList { limitMessage });
+}
+
+void TestReplyBounds::unsavedKeysAreWrittenOnExit()
+{
+    QVERIFY(startLoggedIn());
+    const QStringList keys { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
+    QVERIFY(sendAndSync(setupReply("A") + setupReply("B") + setupReply("C")));
+    QCOMPARE(columnKeys(), keys);
+    // Gone within the second that the save waits for.
+    auto *saveTimer = window->findChild<QTimer *>(QStringLiteral("channelKeysSaveTimer"));
+    QVERIFY(saveTimer);
+    QVERIFY2(saveTimer->isActive(), "the keys were saved before the window went");
+    QCOMPARE(keysOnDisk(sandbox->clientSettingsFile()), QStringList());
+    window.reset();
     QCOMPARE(keysOnDisk(sandbox->clientSettingsFile()), keys);
-    QCOMPARE(mismatch, QStringList());
-    QVERIFY(writes.count() >= 1);
-    QVERIFY2(
-        writes.count() <= changesSeen,
-        qPrintable(QStringLiteral("%1 writes for %2 slices").arg(writes.count()).arg(changesSeen)));
+    QCOMPARE(storedKeys(), keys);
+}
+
+void TestReplyBounds::shownKeysComeBackAfterARestart()
+{
+    // Keys as the controller sends them, and as the restarted window asks for them: the text
+    // that the widget shows, percent-encoded. Some are not UTF-8, some at the bound.
+    const QByteArray invalid = QByteArray("%FF").repeated(341);
+    const QByteArray replacement = QByteArray("%EF%BF%BD").repeated(341);
+    const QList<QPair<QByteArray, QByteArray>> keys {
+        { "rpm", "rpm" },
+        { "%C3%96l", "%C3%96l" },
+        // 341 bytes that are not UTF-8: 1023 bytes of text, 1024 with the letter.
+        { "d" + invalid, "d" + replacement },
+        { QByteArray(Protocol::Limits::keyBytes, 'k'),
+          QByteArray(Protocol::Limits::keyBytes, 'k') },
+        { "a%2C%20b", "a%2C%20b" },
+        { "%00%0A%40x", "%00%0A%40x" },
+        { "%EF%BB%BF%EF%BB%BFbom", "bom" },
+        { "x%E2%82", "x%EF%BF%BD%EF%BF%BD" },
+    };
+    QByteArray setups;
+    QByteArray answers;
+    QByteArray requests;
+    for (const auto &[sent, asked] : keys) {
+        setups += setupReply(sent);
+        answers += setupReply(asked);
+        requests += "CHANNEL-SETUP " + asked + '\n';
+    }
+    QVERIFY(startLoggedIn());
+    MessageCapture capture;
+    // One over the bound is refused on the way in, so that nothing shown is ever over it.
+    QVERIFY(sendAndSync(setups + setupReply("d1" + invalid)));
+    QCOMPARE(capture.debugMessages(),
+             QStringList { QStringLiteral("Channel key longer than 1024 bytes dropped") });
+    const QStringList shown = columnKeys();
+    QCOMPARE(shown.size(), keys.size());
+    QTRY_COMPARE(storedKeys(), shown);
+
+    window.reset();
+    QVERIFY(controller->waitForClientGone());
+    controller->takeReceived();
+    QVERIFY(startLoggedIn());
+    QVERIFY(controller->received().contains(requests + "OUTPUT-LABEL 0\n"));
+    QCOMPARE(controller->received().count("CHANNEL-SETUP "), keys.size());
+    // The controller answers with the keys as asked: the same column again.
+    capture.clear();
+    QVERIFY(sendAndSync(answers));
+    QCOMPARE(columnKeys(), shown);
+    QCOMPARE(capture.debugMessages(), QStringList());
+}
+
+void TestReplyBounds::rememberedKeyIsRequestedOnce()
+{
+    // One key of 1 KiB remembered 50,000 times between two others, written as the settings
+    // store writes a list, with every other key the window would store at its start (through
+    // the store, this file takes many seconds to write).
+    const QByteArray key(Protocol::Limits::keyBytes, 'k');
+    {
+        QByteArrayList entries { "A" };
+        for (int i = 0; i < 50000; ++i)
+            entries.append(key);
+        entries.append("B");
+        QFile file(sandbox->clientSettingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nalwaysOnTop=0\nip=" + controllerAddress.toLatin1()
+                   + "\nchannelKeys=" + entries.join(", ") + '\n');
+    }
+    QVERIFY(startLoggedIn());
+    QVERIFY(controller->received().contains("CHANNEL-SETUP A\nCHANNEL-SETUP " + key
+                                            + "\nCHANNEL-SETUP B\nOUTPUT-LABEL 0\n"));
+    QCOMPARE(controller->received().count("CHANNEL-SETUP "), 3);
 }
 
 void TestReplyBounds::startWritesOnlyWhatChanged_data()
@@ -383,14 +583,14 @@ void TestReplyBounds::labelsKeepTheWindowOnScreen()
 {
     QFETCH(QByteArray, label);
     QFETCH(bool, shown);
-    startLoggedIn();
+    QVERIFY(startLoggedIn());
     window->findChild<QTabWidget *>(QStringLiteral("mainTabs"))->setCurrentIndex(1);
     QTest::qWait(0);
     const QSize before = window->size();
     QByteArray labels;
     for (int output = 0; output < 8; ++output)
         labels += "OUTPUT-LABEL " + QByteArray::number(output) + ' ' + label + '\n';
-    sendAndSync(labels);
+    QVERIFY(sendAndSync(labels));
     auto *f1 = window->findChild<QPushButton *>(QStringLiteral("outputButton1"));
     QCOMPARE(f1->text() != QLatin1String("F1"), shown);
     // Let any layout request that the captions posted take effect.

@@ -25,6 +25,8 @@ const QString ipKey = QStringLiteral("ip");
 const QString alwaysOnTopKey = QStringLiteral("alwaysOnTop");
 const QString legacyPasswordKey = QStringLiteral("pass");
 constexpr int pollingIntervalMs = 100;
+// Changes to the channel list that replies make are written at most this long after the first.
+constexpr int channelKeysSaveDelayMs = 1000;
 // What waits for the first frame (asking the credential store, filling the hidden pages) starts
 // once it is on screen, or after this at the latest.
 constexpr std::chrono::milliseconds afterFirstFrameLatest = AfterFirstPaint::windowStartLatest;
@@ -59,6 +61,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     setUpReplyReader();
 
     settings = std::make_unique<QSettings>(QStringLiteral("VOSKA"), QStringLiteral("Torvane"));
+    channelKeysSaveTimer = new QTimer(this);
+    channelKeysSaveTimer->setObjectName(QStringLiteral("channelKeysSaveTimer"));
+    channelKeysSaveTimer->setSingleShot(true);
+    channelKeysSaveTimer->setInterval(channelKeysSaveDelayMs);
+    connect(channelKeysSaveTimer, &QTimer::timeout, this, &MainWindow::flushChannelKeys);
     // The password of each settings profile is kept under that profile's file name.
     credentialStore = new CredentialStore(settings->fileName(), this);
 
@@ -105,6 +112,7 @@ MainWindow::~MainWindow()
     dataPollingTimer->stop();
     socket->disconnect(this);
     socket->abort();
+    // What the save timer has not written yet.
     flushChannelKeys();
     disconnect(credentialStore, &CredentialStore::signal_readFinished, this, nullptr);
     credentialStore->waitForWrites();

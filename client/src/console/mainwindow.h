@@ -95,8 +95,8 @@ private:
 
     // One reply line, its line feed removed: parsed, checked and handed to its handler.
     void handleLine(QByteArrayView line);
-    // Work that follows the replies (placing new widgets, writing the settings) is done once per
-    // slice of lines, here, rather than once per line. The event loop may run after it.
+    // Work that follows the replies (placing new widgets) is done once per slice of lines, here,
+    // rather than once per line. The event loop may run after it.
     void endReplySlice();
     void handleHello(const Protocol::HelloReply &reply);
     void handlePasswd(const Protocol::PasswdReply &reply);
@@ -112,16 +112,24 @@ private:
     void stepDownHandler(const QByteArray &name);
     void stepDownDownHandler(const QByteArray &name);
 
+    // Reads the remembered keys into the requests a login sends.
     void requestSavedChannels();
-    // Writes "channelKeys" now.
+    // Sends the login's requests that the output's ceiling lets through: the remembered channels'
+    // setups, then the output labels. Continued as the socket writes.
+    void sendLoginRequests();
+    // True once every remembered channel's request has gone out.
+    bool sendSavedChannelRequests();
+    void forgetSavedChannelRequests();
+    // Writes "channelKeys" now (the operator's own changes).
     void saveChannelKeys();
-    // Writes "channelKeys" if the widgets changed since it was last written.
+    // Writes "channelKeys" if the widgets changed since it was last written. Changes that replies
+    // make are written by the save timer: at most once a second during a burst, and on exit.
     void flushChannelKeys();
     void addChannelWidget(ChannelSetup *setup);
     // Puts the widgets added since the last slice into the column, laid out once for all.
     void placeNewChannelWidgets();
-    // The widget whose key, read as UTF-8, equals these bytes.
-    ChannelWidget *widgetForKey(const QByteArray &keyBytes) const;
+    // The widget whose key has this form (Protocol::channelKeyForm).
+    ChannelWidget *widgetForKey(const QByteArray &keyForm) const;
 
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<QTcpSocket> socket;
@@ -134,12 +142,20 @@ private:
     QTabWidget *runTabs = nullptr;
     QVBoxLayout *dataLayout = nullptr;
     QList<ChannelWidget *> channelWidgets;
-    // The same widgets by the UTF-8 bytes of their keys, for the value replies: keys are unique,
-    // since a setup for a key already shown is refused, and a widget's key never changes.
+    // The same widgets by their keys' form (the UTF-8 of the text), for the value replies: keys
+    // are unique, since a setup for a key already shown is refused, and a widget's key never
+    // changes.
     QHash<QByteArray, ChannelWidget *> channelWidgetsByKey;
     // Added in this slice and not yet in the column.
     QList<ChannelWidget *> newChannelWidgets;
     bool channelKeysChanged = false;
+    // Armed by the first unsaved change, so that a burst of setups writes the list once a second.
+    QTimer *channelKeysSaveTimer = nullptr;
+    // The remembered channels whose setup requests a login has not sent yet, from this index on,
+    // and whether the label requests that follow them are still to go.
+    QStringList unsentSetupRequests;
+    qsizetype nextSetupRequest = 0;
+    bool labelRequestsUnsent = false;
     QTimer *dataPollingTimer = nullptr;
     QList<QPushButton *> outputButtons;
     QWidget *outputsPage = nullptr;

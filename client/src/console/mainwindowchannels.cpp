@@ -11,17 +11,13 @@
 
 #include <QDebug>
 #include <QDomDocument>
+#include <QSet>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 const QString channelKeysKey = QStringLiteral("channelKeys");
-
-bool isAscii(const QByteArray &bytes)
-{
-    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
-}
 } // namespace
 
 void MainWindow::slot_addDataChannel()
@@ -34,8 +30,7 @@ void MainWindow::handleListChannels(const Protocol::ListChannelsReply &reply)
     if (reply.entries.isEmpty())
         return;
 
-    // The event loop runs while the picker is open: what this slice did so far is shown and
-    // saved first.
+    // The event loop runs while the picker is open: what this slice did so far is shown first.
     endReplySlice();
     SelectionDialog dialog(this);
     dialog.setKeyNamePairs(reply.entries);
@@ -51,8 +46,13 @@ void MainWindow::handleListChannels(const Protocol::ListChannelsReply &reply)
 void MainWindow::handleChannelSetup(const Protocol::ChannelSetupReply &reply)
 {
     if (widgetForKey(reply.key)) {
-        qDebug() << "Channel widget already exists for channel: "
-                 << QString::fromUtf8(reply.key).toUtf8();
+        qDebug() << "Channel widget already exists for channel: " << reply.key;
+        return;
+    }
+    // Before anything is decoded: a burst of setups for new keys costs no more than the page holds.
+    if (channelWidgets.size() >= Protocol::Limits::channelWidgets) {
+        qDebug().noquote() << QStringLiteral("Channel widgets limit of %1 reached, setup dropped")
+                                  .arg(Protocol::Limits::channelWidgets);
         return;
     }
     const std::optional<QByteArray> bytes = Protocol::decodeSetupDocument(reply.document);
@@ -79,9 +79,12 @@ void MainWindow::addChannelWidget(ChannelSetup *setup)
     connect(widget, &ChannelWidget::signal_moveUpDown, this, &MainWindow::slot_moveDataWidget);
     channelWidgets.append(widget);
     channelWidgetsByKey.insert(widget->key().toUtf8(), widget);
-    // Placed in the column and saved at the end of the slice, with the others of the same burst.
+    // Placed in the column at the end of the slice, and saved within a second, with the others
+    // of the same burst.
     newChannelWidgets.append(widget);
     channelKeysChanged = true;
+    if (!channelKeysSaveTimer->isActive())
+        channelKeysSaveTimer->start();
 }
 
 void MainWindow::placeNewChannelWidgets()
@@ -101,14 +104,9 @@ void MainWindow::placeNewChannelWidgets()
     newChannelWidgets.clear();
 }
 
-ChannelWidget *MainWindow::widgetForKey(const QByteArray &keyBytes) const
+ChannelWidget *MainWindow::widgetForKey(const QByteArray &keyForm) const
 {
-    // The widgets' keys are held as UTF-8. ASCII bytes are that form already; any other bytes are
-    // first read as text (which drops a leading byte order mark and replaces what is not UTF-8),
-    // as the keys of the widgets were.
-    if (isAscii(keyBytes))
-        return channelWidgetsByKey.value(keyBytes);
-    return channelWidgetsByKey.value(QString::fromUtf8(keyBytes).toUtf8());
+    return channelWidgetsByKey.value(keyForm);
 }
 
 void MainWindow::handleChannel(const Protocol::ChannelReply &reply)
@@ -120,7 +118,6 @@ void MainWindow::handleChannel(const Protocol::ChannelReply &reply)
 void MainWindow::endReplySlice()
 {
     placeNewChannelWidgets();
-    flushChannelKeys();
 }
 
 void MainWindow::slot_dataPolling()
@@ -171,6 +168,7 @@ void MainWindow::saveChannelKeys()
     settings->setValue(channelKeysKey, keys);
     settings->sync();
     channelKeysChanged = false;
+    channelKeysSaveTimer->stop();
 }
 
 void MainWindow::flushChannelKeys()
@@ -181,17 +179,50 @@ void MainWindow::flushChannelKeys()
 
 void MainWindow::requestSavedChannels()
 {
+    // Asked for in proportion to what the page can show: each key once, in its one form, and no
+    // more of them than the page holds widgets. They go out with sendSavedChannelRequests. A change
+    // still waiting for the save timer is part of what is remembered.
+    flushChannelKeys();
     const QStringList keys = settings->value(channelKeysKey).toStringList();
+    forgetSavedChannelRequests();
+    QSet<QByteArray> requested;
     for (const QString &key : keys) {
-        if (key.isEmpty())
+        const QByteArray form = Protocol::channelKeyForm(key.toUtf8());
+        if (form.isEmpty() || requested.contains(form))
             continue;
-        const QByteArray bytes = key.toUtf8();
-        if (bytes.size() > Protocol::Limits::keyBytes) {
+        if (form.size() > Protocol::Limits::keyBytes) {
             qDebug().noquote() << QStringLiteral(
                                       "Remembered channel key longer than %1 bytes not requested")
                                       .arg(Protocol::Limits::keyBytes);
             continue;
         }
-        send(Protocol::channelSetupRequest(key));
+        if (unsentSetupRequests.size() == Protocol::Limits::channelWidgets) {
+            qDebug().noquote() << QStringLiteral("Remembered channel keys beyond %1 not requested")
+                                      .arg(Protocol::Limits::channelWidgets);
+            break;
+        }
+        requested.insert(form);
+        unsentSetupRequests.append(QString::fromUtf8(form));
     }
+}
+
+bool MainWindow::sendSavedChannelRequests()
+{
+    // Like the polls, these wait while the output is above its ceiling, so that a long list never
+    // queues more than that; the socket's progress brings us back here.
+    while (nextSetupRequest < unsentSetupRequests.size()) {
+        if (replyReader->isOutputCongested())
+            return false;
+        send(Protocol::channelSetupRequest(unsentSetupRequests.at(nextSetupRequest++)));
+    }
+    if (!unsentSetupRequests.isEmpty())
+        forgetSavedChannelRequests();
+    return true;
+}
+
+void MainWindow::forgetSavedChannelRequests()
+{
+    // Assigned rather than cleared, which would keep the list's storage.
+    unsentSetupRequests = QStringList();
+    nextSetupRequest = 0;
 }

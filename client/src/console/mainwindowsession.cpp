@@ -45,6 +45,8 @@ void MainWindow::setUpReplyReader()
             handleLine(QByteArray::fromRawData(line.data(), line.size()));
         },
         [this] { endReplySlice(); }, this);
+    // What a login still has to ask for goes out as the output drains.
+    connect(socket.get(), &QIODevice::bytesWritten, this, &MainWindow::sendLoginRequests);
 }
 
 void MainWindow::send(const QByteArray &line)
@@ -102,9 +104,19 @@ void MainWindow::handlePasswd(const Protocol::PasswdReply &reply)
     setStatus(QStringLiteral("Connected ADMIN"));
     enableControls();
     requestSavedChannels();
+    labelRequestsUnsent = true;
+    sendLoginRequests();
+    dataPollingTimer->start();
+}
+
+void MainWindow::sendLoginRequests()
+{
+    // The setups of the remembered channels first, then the labels, as the ceiling lets them.
+    if (!sendSavedChannelRequests() || !labelRequestsUnsent || replyReader->isOutputCongested())
+        return;
+    labelRequestsUnsent = false;
     for (int index = 0; index < 8; ++index)
         send(Protocol::outputLabelRequest(index));
-    dataPollingTimer->start();
 }
 
 void MainWindow::handleOutputLabel(const Protocol::OutputLabelReply &reply)
@@ -134,6 +146,9 @@ void MainWindow::keepCaptionOnScreen(QPushButton *button)
 void MainWindow::slot_socketDisconnected()
 {
     dataPollingTimer->stop();
+    // The next login asks again.
+    forgetSavedChannelRequests();
+    labelRequestsUnsent = false;
     setStatus(QStringLiteral("Disconnected"), appColours.disconnectedColour);
     disableControls();
 }

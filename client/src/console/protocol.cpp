@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace Protocol {
 
@@ -89,20 +90,40 @@ void appendPercentDecoded(QByteArray &decoded, QByteArrayView word)
     }
 }
 
-// The decoded key, or nothing (with one debug line) when it is over the bound. A key without '%'
-// is the line's own bytes, not a copy. Each "%XX" gives one byte, so a word of more than three
-// times the bound is over it before any decoding.
-std::optional<QByteArray> boundedKey(QByteArrayView word)
+bool isAscii(const QByteArray &bytes)
 {
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// A key word's decoded bytes, or nothing when the word is too long to hold a key within the
+// bound: each "%XX" gives one byte, and nothing makes a key's form shorter than its bytes but a
+// leading byte order mark. A word without '%' is the line's own bytes, not a copy.
+std::optional<QByteArray> decodedKeyWord(QByteArrayView word)
+{
+    constexpr qsizetype longestWord = 3 * (Limits::keyBytes + 3);
+    if (word.size() > longestWord)
+        return std::nullopt;
+    if (!word.contains('%'))
+        return QByteArray::fromRawData(word.data(), word.size());
     QByteArray key;
-    if (!word.contains('%')) {
-        if (word.size() <= Limits::keyBytes)
-            return QByteArray::fromRawData(word.data(), word.size());
-    } else if (word.size() <= 3 * Limits::keyBytes) {
-        key.reserve(word.size());
-        appendPercentDecoded(key, word);
-        if (key.size() <= Limits::keyBytes)
-            return key;
+    key.reserve(word.size());
+    appendPercentDecoded(key, word);
+    return key;
+}
+
+struct ReplyKey
+{
+    QByteArray decoded;
+    QByteArray form;
+};
+
+// The key of a reply, or nothing (with one debug line) when its form is over the bound.
+std::optional<ReplyKey> boundedKey(QByteArrayView word)
+{
+    if (std::optional<QByteArray> decoded = decodedKeyWord(word)) {
+        QByteArray form = channelKeyForm(*decoded);
+        if (form.size() <= Limits::keyBytes)
+            return ReplyKey { std::move(*decoded), std::move(form) };
     }
     qDebug().noquote()
         << QStringLiteral("Channel key longer than %1 bytes dropped").arg(Limits::keyBytes);
@@ -111,15 +132,15 @@ std::optional<QByteArray> boundedKey(QByteArrayView word)
 
 std::optional<TypedReply> channelReply(QByteArrayView keyWord, QByteArrayView valueWord)
 {
-    std::optional<QByteArray> key = boundedKey(keyWord);
+    std::optional<ReplyKey> key = boundedKey(keyWord);
     if (!key)
         return std::nullopt;
     const std::optional<double> value = parseChannelValue(valueWord);
     if (!value) {
-        qDebug() << "Error parsing value for channel" << *key;
+        qDebug() << "Error parsing value for channel" << key->decoded;
         return std::nullopt;
     }
-    return ChannelReply { std::move(*key), *value };
+    return ChannelReply { std::move(key->form), *value };
 }
 
 std::optional<TypedReply> outputLabelReply(QByteArrayView indexWord, QByteArrayView labelWord)
@@ -185,10 +206,10 @@ std::optional<TypedReply> parseReply(QByteArrayView line)
     case ReplyKind::ListChannels:
         return ListChannelsReply { parseChannelList(words[1]) };
     case ReplyKind::ChannelSetup: {
-        std::optional<QByteArray> key = boundedKey(words[1]);
+        std::optional<ReplyKey> key = boundedKey(words[1]);
         if (!key)
             return std::nullopt;
-        return ChannelSetupReply { std::move(*key), words[2] };
+        return ChannelSetupReply { std::move(key->form), words[2] };
     }
     case ReplyKind::Channel:
         return channelReply(words[1], words[2]);
@@ -213,6 +234,20 @@ QByteArray percentDecode(const QByteArray &word)
     return decoded;
 }
 
+QByteArray channelKeyForm(const QByteArray &bytes)
+{
+    if (isAscii(bytes))
+        return bytes;
+    QString text = QString::fromUtf8(bytes);
+    // Reading drops one leading byte order mark; one more would go when the key came back from
+    // the controller, so every leading one goes now.
+    qsizetype marks = 0;
+    while (marks < text.size() && text.at(marks) == QChar::ByteOrderMark)
+        ++marks;
+    text.remove(0, marks);
+    return text.toUtf8();
+}
+
 QList<ChannelListEntry> parseChannelList(QByteArrayView word)
 {
     QList<ChannelListEntry> entries;
@@ -229,6 +264,7 @@ QList<ChannelListEntry> parseChannelList(QByteArrayView word)
             continue;
         QByteArray key;
         appendPercentDecoded(key, entry.first(colon));
+        key = channelKeyForm(key);
         if (key.size() > Limits::keyBytes) {
             keySkipped = true;
             continue;

@@ -19,8 +19,8 @@ constexpr quint16 port = 12369;
 // A channel of the controller's list: its key and its name, in the form the picker takes.
 using ChannelListEntry = QPair<QString, QString>;
 
-// One reply line, typed. Key bytes are percent-decoded; where nothing needed decoding they and
-// the document refer to the line's own bytes, so a reply lives no longer than its line.
+// One reply line, typed. A key is in its one form (channelKeyForm); where nothing needed decoding
+// it and the document refer to the line's own bytes, so a reply lives no longer than its line.
 struct HelloReply
 {
 };
@@ -61,9 +61,15 @@ QByteArray percentEncode(const QString &text);
 // of the word or before non-hex characters included, is taken unchanged.
 QByteArray percentDecode(const QByteArray &word);
 
+// A channel key in the one form that every path holds: its decoded bytes read as UTF-8 (each
+// byte that is not UTF-8 becomes U+FFFD, leading byte order marks are dropped) and written back as
+// UTF-8. A widget's key, the lookup of values, the polls and the remembered keys all hold this
+// form, so that reading it again gives it unchanged, and the key bound counts its bytes.
+QByteArray channelKeyForm(const QByteArray &bytes);
+
 // "key:name;key:name": entries that are not exactly one key and one name are skipped, and so are
-// entries whose key is over the key bound; a list with more usable entries than the picker's
-// bound is refused whole (empty result).
+// entries whose key (in its one form) is over the key bound; a list with more usable entries than
+// the picker's bound is refused whole (empty result).
 QList<ChannelListEntry> parseChannelList(QByteArrayView word);
 // An output index: a decimal integer from 0 to 7.
 std::optional<int> parseOutputIndex(QByteArrayView word);

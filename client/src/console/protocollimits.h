@@ -13,8 +13,8 @@ namespace Protocol::Limits {
 // Longest line, line feed excluded; past it the line is dropped up to its next line feed.
 constexpr qint64 lineBytes = 16 * 1024 * 1024;
 
-// Longest channel key, in bytes after percent-decoding (setups, values, the picker's list and
-// the keys remembered in the settings).
+// Longest channel key, in bytes of its one form (Protocol::channelKeyForm: the decoded bytes read
+// as UTF-8), on every path: setups, values, the picker's list and the remembered keys.
 constexpr qsizetype keyBytes = 1024;
 
 // Most entries of a channel list that the picker is shown, and the longest name of one entry, in

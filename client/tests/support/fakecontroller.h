@@ -20,15 +20,16 @@ public:
     bool isListening() const { return server.isListening(); }
     QString address() const { return listenAddress.toString(); }
 
-    // Waits (failing the calling test's QVERIFY on false) for the client to connect.
-    bool waitForClient(int timeoutMs = 5000);
+    // Each wait returns false on its time-out, for the caller to stop at: QVERIFY(waitFor...).
+    // Waits for the client to connect.
+    [[nodiscard]] bool waitForClient(int timeoutMs = 5000);
     bool hasClient() const { return client && client->state() == QAbstractSocket::ConnectedState; }
     // Waits until at least count bytes have been received in all.
-    bool waitForBytes(qsizetype count, int timeoutMs = 5000);
+    [[nodiscard]] bool waitForBytes(qsizetype count, int timeoutMs = 5000);
     // Waits until the received bytes contain text.
-    bool waitForText(const QByteArray &text, int timeoutMs = 5000);
+    [[nodiscard]] bool waitForText(const QByteArray &text, int timeoutMs = 5000);
     // Waits until the client has closed or aborted the connection.
-    bool waitForClientGone(int timeoutMs = 5000);
+    [[nodiscard]] bool waitForClientGone(int timeoutMs = 5000);
 
     void send(const QByteArray &bytes);
     // While off, nothing more is taken from the connection, so that the client's output backs
@@ -37,7 +38,7 @@ public:
     // While off, what the client sends is read and dropped, not recorded.
     void setRecording(bool on) { recording = on; }
     // Greets, waits for the 40-byte PASSWD line and answers "PASSWD OK" (or refuses).
-    bool logIn(bool accept = true, int timeoutMs = 5000);
+    [[nodiscard]] bool logIn(bool accept = true, int timeoutMs = 5000);
     void closeClient();
 
     QByteArray received() const { return bytes; }
