@@ -74,7 +74,7 @@ private:
     FakeController &controller() const { return console->controller(); }
     QList<ChannelWidget *> column() const;
     QStringList columnKeys() const;
-    void addChannels(const QList<QByteArray> &keys);
+    [[nodiscard]] bool addChannels(const QList<QByteArray> &keys);
     // Stops the timer, then runs ticks polling rounds by hand and returns the lines they sent.
     QByteArray pollOnce(int ticks = 1);
 
@@ -112,12 +112,12 @@ QStringList TestChannelPage::columnKeys() const
     return keys;
 }
 
-void TestChannelPage::addChannels(const QList<QByteArray> &keys)
+bool TestChannelPage::addChannels(const QList<QByteArray> &keys)
 {
     const qsizetype before = column().size();
     for (const QByteArray &key : keys)
         controller().send(setupReply(key));
-    QVERIFY(QTest::qWaitFor([&] { return column().size() == before + keys.size(); }));
+    return QTest::qWaitFor([&] { return column().size() == before + keys.size(); });
 }
 
 QByteArray TestChannelPage::pollOnce(int ticks)
@@ -190,7 +190,7 @@ void TestChannelPage::emptyListShowsNoPicker()
 void TestChannelPage::newSetupGoesAboveAdd()
 {
     QVERIFY(console->startLoggedIn());
-    addChannels({ "first", "second%20key" });
+    QVERIFY(addChannels({ "first", "second%20key" }));
     auto *layout = console->child<QVBoxLayout>("dataLayout");
     QCOMPARE(layout->count(), 3);
     QCOMPARE(layout->itemAt(2)->widget(), console->child<QPushButton>("addButton"));
@@ -203,7 +203,7 @@ void TestChannelPage::newSetupGoesAboveAdd()
 void TestChannelPage::duplicateSetupIsRefused()
 {
     QVERIFY(console->startLoggedIn());
-    addChannels({ "A" });
+    QVERIFY(addChannels({ "A" }));
     QTRY_COMPARE(storedKeys(), QStringList { "A" });
     storeKeys({ "marker" });
     MessageCapture capture;
@@ -254,7 +254,7 @@ void TestChannelPage::moves()
     QFETCH(int, action);
     QFETCH(QStringList, order);
     QVERIFY(console->startLoggedIn());
-    addChannels({ "A", "B", "C" });
+    QVERIFY(addChannels({ "A", "B", "C" }));
     storeKeys({ "marker" });
 
     ChannelWidget *moving = column().at(columnKeys().indexOf(widget));
@@ -269,7 +269,7 @@ void TestChannelPage::moves()
 void TestChannelPage::removeStopsPolling()
 {
     QVERIFY(console->startLoggedIn());
-    addChannels({ "A", "B", "C" });
+    QVERIFY(addChannels({ "A", "B", "C" }));
     QPointer<ChannelWidget> removed = column().at(1);
     removed->actions().at(0)->trigger();
     QCOMPARE(storedKeys(), (QStringList { "A", "C" }));
@@ -282,7 +282,7 @@ void TestChannelPage::removeStopsPolling()
 void TestChannelPage::pollsEveryWidgetInOrder()
 {
     QVERIFY(console->startLoggedIn());
-    addChannels({ "one", "two" });
+    QVERIFY(addChannels({ "one", "two" }));
     QCOMPARE(pollOnce(3),
              QByteArray(
                  "CHANNEL one\nCHANNEL two\nCHANNEL one\nCHANNEL two\nCHANNEL one\nCHANNEL two\n"));
@@ -291,7 +291,7 @@ void TestChannelPage::pollsEveryWidgetInOrder()
 void TestChannelPage::valuesReachTheirWidgets()
 {
     QVERIFY(console->startLoggedIn());
-    addChannels({ "a%20b", "other" });
+    QVERIFY(addChannels({ "a%20b", "other" }));
     ChannelWidget *shown = column().at(0);
     ChannelWidget *other = column().at(1);
     const QImage before = shown->grab().toImage();
@@ -315,7 +315,7 @@ void TestChannelPage::rememberedKeysAnsweredInPart()
         "CHANNEL-SETUP A\nCHANNEL-SETUP B\nCHANNEL-SETUP C\nOUTPUT-LABEL 0\nOUTPUT-LABEL 1\n"
         "OUTPUT-LABEL 2\nOUTPUT-LABEL 3\nOUTPUT-LABEL 4\nOUTPUT-LABEL 5\nOUTPUT-LABEL 6\n"
         "OUTPUT-LABEL 7\n"));
-    addChannels({ "B", "C" });
+    QVERIFY(addChannels({ "B", "C" }));
     QCOMPARE(columnKeys(), (QStringList { "B", "C" }));
     QTRY_COMPARE(storedKeys(), (QStringList { "B", "C" }));
 }
@@ -335,7 +335,7 @@ void TestChannelPage::emptyRememberedKeyIsNotRequested()
 void TestChannelPage::reconnectKeepsWidgets()
 {
     QVERIFY(console->startLoggedIn());
-    addChannels({ "A", "B" });
+    QVERIFY(addChannels({ "A", "B" }));
     QTest::mouseClick(console->child<QPushButton>("connectButton"), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([this] { return controller().connectionCount() == 2; }));
     QVERIFY(controller().waitForClient());
@@ -355,7 +355,7 @@ void TestChannelPage::reconnectKeepsWidgets()
 void TestChannelPage::repliesWaitWhilePickerIsOpen()
 {
     QVERIFY(console->startLoggedIn());
-    addChannels({ "polled" });
+    QVERIFY(addChannels({ "polled" }));
     auto *f1 = console->child<QPushButton>("outputButton1");
     QString captionWhileOpen;
     int widgetsWhileOpen = -1;
