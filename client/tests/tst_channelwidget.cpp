@@ -359,12 +359,12 @@ void ChannelWidgetTest::menuActions()
     QCOMPARE(moveSpy.at(1).at(0).toInt(), 1);
 }
 
-// The large items come without a style sheet on each widget, which thousands of widgets would
-// each have to polish: the menu that opens must measure as one styled with the sheet itself.
+// The widget's own sheet gives the menu that opens from it large items: it must measure as a menu
+// styled with the sheet itself.
 void ChannelWidgetTest::menuItemsKeepTheirSize()
 {
     ChannelWidget widget(new ChannelSetup, nullptr);
-    QVERIFY(widget.styleSheet().isEmpty());
+    QCOMPARE(widget.styleSheet(), QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
     widget.resize(400, 151);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -862,8 +862,8 @@ void ChannelWidgetTest::windowStyleSheet_data()
         << QStringLiteral("QPushButton { font-size: 15pt }") << true;
 }
 
-// A window's style sheet costs a channel widget nothing (the style takes no record of it) and
-// changes nothing of its picture.
+// Neither a window's style sheet nor the widget's own costs a channel widget anything (the style
+// takes no record of it), and neither changes anything of its picture.
 void ChannelWidgetTest::windowStyleSheet()
 {
     QFETCH(QString, sheet);
@@ -872,8 +872,10 @@ void ChannelWidgetTest::windowStyleSheet()
     bigFont.setPixelSize(20);
     if (classFont)
         QApplication::setFont(bigFont, "ChannelWidget");
-    const auto shown = [](QWidget &window) {
+    const auto shown = [](QWidget &window, bool ownSheet) {
         auto *widget = new ChannelWidget(fixedRangeSetup(0, 10), &window);
+        if (!ownSheet)
+            widget->setStyleSheet(QString());
         widget->setGeometry(0, 0, 400, 151);
         window.resize(400, 151);
         window.show();
@@ -881,11 +883,12 @@ void ChannelWidgetTest::windowStyleSheet()
             widget->setValue(value);
         return widget;
     };
+    // The picture without any sheet, the widget's own included.
     QWidget plainWindow;
-    ChannelWidget *plain = shown(plainWindow);
+    ChannelWidget *plain = shown(plainWindow, false);
     QWidget styledWindow;
     styledWindow.setStyleSheet(sheet);
-    ChannelWidget *styled = shown(styledWindow);
+    ChannelWidget *styled = shown(styledWindow, true);
     QVERIFY(QTest::qWaitForWindowExposed(&plainWindow));
     QVERIFY(QTest::qWaitForWindowExposed(&styledWindow));
     if (classFont)
