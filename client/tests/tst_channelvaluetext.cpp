@@ -1,4 +1,6 @@
+#include "channelscale.h"
 #include "channelsetup.h"
+#include "tools.h"
 
 #include <QtTest>
 #include <cmath>
@@ -31,6 +33,9 @@ private slots:
     void rawTexts();
     void displayValueTextTail_data();
     void displayValueTextTail();
+    void numberTextEnds_data();
+    void numberTextEnds();
+    void numberTextEndsOfBillionsOfDigits();
     void displayRange_data();
     void displayRange();
 };
@@ -160,6 +165,63 @@ void ChannelValueTextTest::displayValueTextTail()
     const QString tail = setup.displayValueTextTail(value, maxCharacters, &cut);
     QCOMPARE(tail, whole.right(maxCharacters));
     QCOMPARE(cut, whole.size() > maxCharacters);
+}
+
+void ChannelValueTextTest::numberTextEnds_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<qsizetype>("maxCharacters");
+    // The digits of a double end within 1100 of them: beyond, only zeros are added, not written.
+    QTest::newRow("few digits") << 12.3456 << 2 << qsizetype(10);
+    QTest::newRow("cut short") << 12.3456 << 2 << qsizetype(3);
+    QTest::newRow("digits written out") << 0.1 << 1100 << qsizetype(60);
+    QTest::newRow("one digit added") << 0.1 << 1101 << qsizetype(60);
+    QTest::newRow("zeros across the end of the digits") << 0.1 << 1200 << qsizetype(1150);
+    QTest::newRow("smallest subnormal") << 5e-324 << 3000 << qsizetype(2000);
+    QTest::newRow("largest double") << -1.7976931348623157e308 << 2000 << qsizetype(400);
+    QTest::newRow("scientific, written out") << 1234.5 << -1100 << qsizetype(40);
+    QTest::newRow("scientific, one added") << 1234.5 << -1101 << qsizetype(40);
+    QTest::newRow("scientific, across the exponent") << 1e-300 << -5000 << qsizetype(3);
+    QTest::newRow("scientific, many") << 1e-300 << -100000 << qsizetype(4096);
+    QTest::newRow("fixed, many") << 2.5 << 100000 << qsizetype(4096);
+    QTest::newRow("NaN") << notANumber << 100000 << qsizetype(4096);
+    QTest::newRow("infinite") << -infinity << -100000 << qsizetype(4096);
+}
+
+// The ends of the whole text, as Tools::number writes it.
+void ChannelValueTextTest::numberTextEnds()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(qsizetype, maxCharacters);
+    const QString whole = Tools::number(value, decimals);
+    QCOMPARE(numberTextStart(value, decimals, maxCharacters), whole.left(maxCharacters));
+    qsizetype length = -1;
+    QCOMPARE(numberTextEnd(value, decimals, maxCharacters, &length), whole.right(maxCharacters));
+    QCOMPARE(length, whole.size());
+
+    ChannelSetup setup;
+    setup.decimals = decimals;
+    bool cut = false;
+    QCOMPARE(setup.displayValueTextTail(value, maxCharacters, &cut), whole.right(maxCharacters));
+    QCOMPARE(cut, whole.size() > maxCharacters);
+}
+
+// Two billion digits are never written: the ends come from the digits that a double has.
+void ChannelValueTextTest::numberTextEndsOfBillionsOfDigits()
+{
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    qsizetype length = 0;
+    QCOMPARE(numberTextStart(-1.5, most, 8), QStringLiteral("-1.50000"));
+    QCOMPARE(numberTextEnd(-1.5, most, 8, &length), QStringLiteral("00000000"));
+    QCOMPARE(length, qsizetype(most) + 3);
+    // The smallest int asks for as many digits as the largest.
+    QCOMPARE(numberTextStart(1234.5, least, 8), QStringLiteral("1.234500"));
+    QCOMPARE(numberTextEnd(1234.5, least, 8, &length), QStringLiteral("0000e+03"));
+    QCOMPARE(length, qsizetype(most) + 6);
+    QCOMPARE(numberTextEnd(1234.5, least, 3), QStringLiteral("+03"));
 }
 
 void ChannelValueTextTest::rawTexts()
