@@ -746,6 +746,15 @@ void ChannelWidgetTest::textStart_data()
         << QStringLiteral("a") + smiley + modifier << qsizetype(4) << QStringLiteral("a");
     QTest::newRow("isolates, one cluster each")
         << QString(10, QChar(0x2067)) << qsizetype(4) << QString(4, QChar(0x2067));
+    QTest::newRow("format characters at their bound")
+        << QString(64, QChar(0x2067)) + QStringLiteral("ab") << qsizetype(100)
+        << QString(64, QChar(0x2067)) + QStringLiteral("ab");
+    QTest::newRow("format characters one above their bound")
+        << QStringLiteral("a") + QString(65, QChar(0x2067)) + QStringLiteral("b") << qsizetype(100)
+        << QStringLiteral("a") + QString(64, QChar(0x2067));
+    // A joiner inside an emoji sequence: the sequence goes whole.
+    QTest::newRow("format character one above, inside a cluster") << QString(64, QChar(0x200B))
+            + smiley + QChar(0x200D) + smiley << qsizetype(100) << QString(64, QChar(0x200B));
     QTest::newRow("cluster at its bound")
         << QStringLiteral("x") + marks31 + QStringLiteral("y") << qsizetype(100)
         << QStringLiteral("x") + marks31 + QStringLiteral("y");
@@ -761,7 +770,7 @@ void ChannelWidgetTest::textStart_data()
                                    << qsizetype(1200) << QStringLiteral("[] ") + marks31;
     QTest::newRow("170,000 isolates")
         << QStringLiteral("[] ") + QString(170000, QChar(0x2067)) << qsizetype(1200)
-        << QStringLiteral("[] ") + QString(1197, QChar(0x2067));
+        << QStringLiteral("[] ") + QString(64, QChar(0x2067));
 }
 
 void ChannelWidgetTest::textStart()
@@ -889,7 +898,7 @@ void ChannelWidgetTest::titleCutAtItsBound_data()
         << QStringLiteral("Title of channel \"k\" cut to its first 35 characters");
     QTest::newRow("170,000 right-to-left isolates")
         << QString(170000, QChar(0x2067))
-        << QStringLiteral("Title of channel \"k\" cut to its first 1200 characters");
+        << QStringLiteral("Title of channel \"k\" cut to its first 67 characters");
 }
 
 // A name beyond what the band can show is laid out as its start, and the picture is that of the

@@ -220,9 +220,16 @@ QString textStart(const QString &text, qsizetype maxCharacters)
     const QString head = text.left(std::min(text.size(), maxCharacters + 2));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
     qsizetype end = 0;
+    qsizetype formats = 0;
     while (end < head.size()) {
         const qsizetype next = finder.toNextBoundary();
         const qsizetype clusterEnd = next < 0 ? head.size() : next;
+        for (qsizetype i = end; i < clusterEnd; ++i) {
+            if (head.at(i).category() == QChar::Other_Format)
+                ++formats;
+        }
+        if (formats > Protocol::Limits::formatCharacters)
+            break;
         if (clusterEnd - end > longest && end + longest <= maxCharacters) {
             // Within the cluster, but not between the two halves of a code point.
             qsizetype cut = end + longest;

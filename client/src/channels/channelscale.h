@@ -97,7 +97,8 @@ QList<QLine> historyCurve(const QList<double> &history, const ChannelScale &scal
 
 // The start of `text` within `maxCharacters` UTF-16 units, ending on a grapheme boundary so that
 // no mark loses its base; a cluster longer than the display's bound ends it within the cluster, at
-// a code point. Only the part that can be kept is read, so a text of any length costs the same.
+// a code point, and the cluster with one format character more than the display's bound ends it
+// before that cluster. Only the part that can be kept is read: a text of any length costs the same.
 QString textStart(const QString &text, qsizetype maxCharacters);
 
 // The start and the end of Tools::number(value, decimals), at most `maxCharacters` long, without

@@ -21,4 +21,8 @@ constexpr qsizetype titleCharacters = 4096;
 // shaping marks stacked on one base costs more than their number.
 constexpr qsizetype graphemeCharacters = 32;
 
+// Format characters (bidirectional controls, joiners) that a widget lays out in one text: they
+// draw nothing, but each isolate or embedding opens a level the layout keeps. A name needs a few.
+constexpr qsizetype formatCharacters = 64;
+
 } // namespace Protocol::Limits
