@@ -286,6 +286,11 @@ void ChannelValueTextTest::displayRange_data()
         << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 5.0 << 5.0 << 4.5 << 5.5;
     QTest::newRow("both constant 0")
         << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0 << 0.0 << -0.5 << 0.5;
+    // Exactly 0 counts as at or above zero: the margin below it is not drawn.
+    QTest::newRow("both from exactly 0")
+        << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0 << 1.0 << 0.0 << 1.02;
+    QTest::newRow("both from just below 0") << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0
+                                            << -1e-9 << 1.0 << -0.02000000102 << 1.02000000002;
     QTest::newRow("both constant -10")
         << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << -10.0 << -10.0 << -11.0 << -9.0;
 
@@ -298,6 +303,15 @@ void ChannelValueTextTest::displayRange_data()
                                   << 0.0 << 5.0;
     QTest::newRow("span 5, 0.5..1 floored")
         << true << true << 0.0 << 0.0 << 5.0 << 1.0 << 0.0 << 0.5 << 1.0 << 0.0 << 5.0;
+    // A data span equal to the minimum span is not wider than it: the range is the minimum span.
+    QTest::newRow("span equal to the minimum")
+        << true << true << 0.0 << 0.0 << 1.0 << 1.0 << 0.0 << 2.0 << 3.0 << 2.0 << 3.0;
+    QTest::newRow("span just above the minimum")
+        << true << true << 0.0 << 0.0 << 0.9990234375 << 1.0 << 0.0 << 2.0 << 3.0 << 1.99 << 3.01;
+    QTest::newRow("span 5, from exactly 0")
+        << true << true << 0.0 << 0.0 << 5.0 << 1.0 << 0.0 << 0.0 << 1.0 << 0.0 << 5.0;
+    QTest::newRow("span 0.5, from exactly 0")
+        << true << true << 0.0 << 0.0 << 0.5 << 1.0 << 0.0 << 0.0 << 1.0 << 0.0 << 1.01;
     QTest::newRow("span 5, -1..0")
         << true << true << 0.0 << 0.0 << 5.0 << 1.0 << 0.0 << -1.0 << 0.0 << -3.0 << 2.0;
     QTest::newRow("span NaN") << true << true << 0.0 << 0.0 << nan << 1.0 << 0.0 << -1.0 << 0.0
