@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -173,6 +175,9 @@ private slots:
     void valueTextWorkedOutOncePerChange();
     void longValueTextKeepsItsEnd();
     void outOfViewGetsNoRepaint();
+    void repaintsAtMostOncePerFrame();
+    void cachedLayersRenewed_data();
+    void cachedLayersRenewed();
     void windowStyleSheet_data();
     void windowStyleSheet();
 };
@@ -1107,6 +1112,127 @@ void ChannelWidgetTest::outOfViewGetsNoRepaint()
     const QPoint atBottom = hidden->mapTo(&area, QPoint(g.width - 3, g.bottomRow() - 2));
     QCOMPARE(screen.pixelColor(atTop), barGrey);
     QCOMPARE(screen.pixelColor(atBottom), barGrey);
+}
+
+// Values a millisecond apart, each in a turn of the event loop of its own: the widget is painted
+// no more often than one frame in 16 ms allows (and a couple more for the frames at the ends).
+void ChannelWidgetTest::repaintsAtMostOncePerFrame()
+{
+    ChannelWidget widget(fixedRangeSetup(0, 10), nullptr);
+    widget.setFont(testFont());
+    widget.resize(400, 151);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    PaintCounter paints;
+    widget.installEventFilter(&paints);
+    QElapsedTimer clock;
+    clock.start();
+    int values = 0;
+    QTimer feeder;
+    feeder.setTimerType(Qt::PreciseTimer);
+    connect(&feeder, &QTimer::timeout, &widget, [&] { widget.setValue(++values % 10); });
+    feeder.start(1);
+    // A loop of its own: QTest::qWait sleeps between its turns.
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    feeder.stop();
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(QTest::qWaitFor([&] { return paints.paints > 0; }));
+    QVERIFY2(values > 2 * (elapsed / 16 + 2), qPrintable(QString::number(values)));
+    QVERIFY2(paints.paints <= elapsed / 16 + 2,
+             qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.paints).arg(elapsed)));
+    // The newest value is shown all the same.
+    QTRY_COMPARE(widget.valueText(), QString::number(values % 10));
+}
+
+namespace {
+
+// One change to a widget that has been painted, made to a setup or a size.
+enum class Change { Name, Unit, WarningLow, WarningHigh, AlarmLow, AlarmHigh, Colour, Size };
+
+void apply(Change change, ChannelSetup &setup, QSize &size)
+{
+    switch (change) {
+    case Change::Name:
+        setup.displayName = QStringLiteral("Oil pressure");
+        break;
+    case Change::Unit:
+        setup.unitType = Temperature;
+        setup.setUnitBySymbol(QStringLiteral("K"));
+        break;
+    case Change::WarningLow:
+        setup.warningLow = 2.5;
+        break;
+    case Change::WarningHigh:
+        setup.warningHigh = 8;
+        break;
+    case Change::AlarmLow:
+        setup.alarmLow = 1;
+        break;
+    case Change::AlarmHigh:
+        setup.alarmHigh = 9;
+        break;
+    case Change::Colour:
+        setup.color = QColor(0, 160, 0);
+        break;
+    case Change::Size:
+        size = QSize(360, 140);
+        break;
+    }
+}
+
+ChannelSetup *paintedSetup()
+{
+    ChannelSetup *setup = fixedRangeSetup(0, 10);
+    setup->displayName = QStringLiteral("Engine speed");
+    setup->warningLow = 4;
+    setup->warningHigh = 6;
+    setup->alarmLow = 3;
+    setup->alarmHigh = 7;
+    setup->color = QColor(200, 0, 0);
+    return setup;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+void ChannelWidgetTest::cachedLayersRenewed_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("title after the name") << Change::Name;
+    QTest::newRow("title after the unit") << Change::Unit;
+    QTest::newRow("band after warningLow") << Change::WarningLow;
+    QTest::newRow("band after warningHigh") << Change::WarningHigh;
+    QTest::newRow("band after alarmLow") << Change::AlarmLow;
+    QTest::newRow("band after alarmHigh") << Change::AlarmHigh;
+    QTest::newRow("value text after the colour") << Change::Colour;
+    QTest::newRow("frame after a resize") << Change::Size;
+}
+
+// The widget does not listen to its setup, and keeps images of what it drew: after a change, the
+// next paint is the one a new widget with the changed setup and size gives.
+void ChannelWidgetTest::cachedLayersRenewed()
+{
+    QFETCH(Change, change);
+    ChannelSetup *setup = paintedSetup();
+    Fixture fixture(setup);
+    fixture.feed({ 5 });
+    const QImage before = fixture.render();
+    QSize size = fixture.widget->size();
+    apply(change, *setup, size);
+    fixture.widget->resize(size);
+    const QImage after = fixture.render();
+
+    ChannelSetup *changed = paintedSetup();
+    QSize freshSize(400, 151);
+    apply(change, *changed, freshSize);
+    Fixture fresh(changed, freshSize);
+    fresh.feed({ 5 });
+    const QImage expected = fresh.render();
+    QVERIFY(after != before);
+    QCOMPARE(after, expected);
 }
 
 void ChannelWidgetTest::windowStyleSheet_data()
