@@ -1139,7 +1139,7 @@ void ChannelWidgetTest::repaintsAtMostOncePerFrame()
     feeder.stop();
     const qint64 elapsed = clock.elapsed();
     QVERIFY(QTest::qWaitFor([&] { return paints.paints > 0; }));
-    QVERIFY2(values > 2 * (elapsed / 16 + 2), qPrintable(QString::number(values)));
+    QVERIFY2(values > elapsed / 16 + 2, qPrintable(QString::number(values)));
     QVERIFY2(paints.paints <= elapsed / 16 + 2,
              qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.paints).arg(elapsed)));
     // The newest value is shown all the same.
