@@ -5,6 +5,9 @@
 // nothing new is the second figure. The three are measured in alternating rounds, so that load from
 // other programs falls on all of them alike; each is given as the median over the rounds with the
 // spread (lowest to highest round), and each ratio as the median of the rounds' ratios.
+// A second table gives a resize followed by a paint, which draws the title anew, for a normal name
+// beside names that a controller could send: 340,000 combining marks and 170,000 right-to-left
+// isolates, each against the normal name in the same rounds.
 //   bench_channelwidget_paint [paints per round (500)] [rounds (15)]
 
 #include "channelscale.h"
@@ -20,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -140,5 +144,64 @@ int main(int argc, char *argv[])
     print("bare painter, same segments (baseline)", figureOf(baseline));
     printRatio("after a new value", figureOf(newValueRatio));
     printRatio("nothing new", figureOf(cachedRatio));
+
+    // Resize and paint: one widget per name, each with the same history.
+    struct Named
+    {
+        const char *what;
+        QString name;
+        std::unique_ptr<ChannelWidget> widget;
+        std::vector<double> times;
+        std::vector<double> ratios;
+    };
+    Named names[] = {
+        { "normal name (baseline)", QStringLiteral("Engine speed"), nullptr, {}, {} },
+        { "340,000 combining marks",
+          QStringLiteral("x") + QString(339999, QChar(0x0301)),
+          nullptr,
+          {},
+          {} },
+        { "170,000 right-to-left isolates", QString(170000, QChar(0x2067)), nullptr, {}, {} },
+    };
+    for (Named &named : names) {
+        auto *namedSetup = new ChannelSetup;
+        namedSetup->key = setup->key;
+        namedSetup->displayName = named.name;
+        namedSetup->decimals = setup->decimals;
+        namedSetup->color = setup->color;
+        named.widget = std::make_unique<ChannelWidget>(namedSetup, nullptr);
+        named.widget->resize(400, 151);
+        for (double value : widget.historyValues())
+            named.widget->setValue(value);
+    }
+    const auto resizeAndRender = [&image](ChannelWidget &target) {
+        return [&image, &target] {
+            target.resize(400, target.height() == 151 ? 152 : 151);
+            target.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        };
+    };
+    const int resizes = std::max(1, paints / 10);
+    for (Named &named : names)
+        microsecondsPerPaint(resizes, resizeAndRender(*named.widget));
+    for (int round = 0; round < rounds; ++round) {
+        double times[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int which = (round + k) % 3;
+            times[which] = microsecondsPerPaint(resizes, resizeAndRender(*names[which].widget));
+        }
+        for (int which = 0; which < 3; ++which) {
+            names[which].times.push_back(times[which]);
+            names[which].ratios.push_back(times[which] / times[0]);
+        }
+    }
+    std::printf("channel widget resize and paint, 400 x 151 and 152, %d rounds of %d:\n", rounds,
+                resizes);
+    for (const Named &named : names)
+        print(named.what, figureOf(named.times));
+    for (int which = 1; which < 3; ++which) {
+        const Figure f = figureOf(names[which].ratios);
+        std::printf("  %-44s %7.2f x the normal name (rounds %.2f to %.2f)\n", names[which].what,
+                    f.median, f.lowest, f.highest);
+    }
     return 0;
 }

@@ -198,6 +198,10 @@ void TestChannelPage::newSetupGoesAboveAdd()
     // Saved within a second, with the others of its burst.
     QTRY_COMPARE(storedKeys(), (QStringList { "first", "second key" }));
     QCOMPARE(column().first()->parent(), console->child<QWidget>("dataWidget"));
+    // Each widget carries the menu's style sheet; the window's style keeps no record of it, which
+    // a widget moved to another parent would cost.
+    for (const ChannelWidget *widget : column())
+        QVERIFY(!widget->testAttribute(Qt::WA_StyleSheet));
 }
 
 void TestChannelPage::duplicateSetupIsRefused()

@@ -1,4 +1,6 @@
+#include "channelscale.h"
 #include "channelsetup.h"
+#include "tools.h"
 
 #include <QtTest>
 #include <cmath>
@@ -31,6 +33,9 @@ private slots:
     void rawTexts();
     void displayValueTextTail_data();
     void displayValueTextTail();
+    void numberTextEnds_data();
+    void numberTextEnds();
+    void numberTextEndsOfBillionsOfDigits();
     void displayRange_data();
     void displayRange();
 };
@@ -162,6 +167,63 @@ void ChannelValueTextTest::displayValueTextTail()
     QCOMPARE(cut, whole.size() > maxCharacters);
 }
 
+void ChannelValueTextTest::numberTextEnds_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<qsizetype>("maxCharacters");
+    // The digits of a double end within 1100 of them: beyond, only zeros are added, not written.
+    QTest::newRow("few digits") << 12.3456 << 2 << qsizetype(10);
+    QTest::newRow("cut short") << 12.3456 << 2 << qsizetype(3);
+    QTest::newRow("digits written out") << 0.1 << 1100 << qsizetype(60);
+    QTest::newRow("one digit added") << 0.1 << 1101 << qsizetype(60);
+    QTest::newRow("zeros across the end of the digits") << 0.1 << 1200 << qsizetype(1150);
+    QTest::newRow("smallest subnormal") << 5e-324 << 3000 << qsizetype(2000);
+    QTest::newRow("largest double") << -1.7976931348623157e308 << 2000 << qsizetype(400);
+    QTest::newRow("scientific, written out") << 1234.5 << -1100 << qsizetype(40);
+    QTest::newRow("scientific, one added") << 1234.5 << -1101 << qsizetype(40);
+    QTest::newRow("scientific, across the exponent") << 1e-300 << -5000 << qsizetype(3);
+    QTest::newRow("scientific, many") << 1e-300 << -100000 << qsizetype(4096);
+    QTest::newRow("fixed, many") << 2.5 << 100000 << qsizetype(4096);
+    QTest::newRow("NaN") << notANumber << 100000 << qsizetype(4096);
+    QTest::newRow("infinite") << -infinity << -100000 << qsizetype(4096);
+}
+
+// The ends of the whole text, as Tools::number writes it.
+void ChannelValueTextTest::numberTextEnds()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(qsizetype, maxCharacters);
+    const QString whole = Tools::number(value, decimals);
+    QCOMPARE(numberTextStart(value, decimals, maxCharacters), whole.left(maxCharacters));
+    qsizetype length = -1;
+    QCOMPARE(numberTextEnd(value, decimals, maxCharacters, &length), whole.right(maxCharacters));
+    QCOMPARE(length, whole.size());
+
+    ChannelSetup setup;
+    setup.decimals = decimals;
+    bool cut = false;
+    QCOMPARE(setup.displayValueTextTail(value, maxCharacters, &cut), whole.right(maxCharacters));
+    QCOMPARE(cut, whole.size() > maxCharacters);
+}
+
+// Two billion digits are never written: the ends come from the digits that a double has.
+void ChannelValueTextTest::numberTextEndsOfBillionsOfDigits()
+{
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    qsizetype length = 0;
+    QCOMPARE(numberTextStart(-1.5, most, 8), QStringLiteral("-1.50000"));
+    QCOMPARE(numberTextEnd(-1.5, most, 8, &length), QStringLiteral("00000000"));
+    QCOMPARE(length, qsizetype(most) + 3);
+    // The smallest int asks for as many digits as the largest.
+    QCOMPARE(numberTextStart(1234.5, least, 8), QStringLiteral("1.234500"));
+    QCOMPARE(numberTextEnd(1234.5, least, 8, &length), QStringLiteral("0000e+03"));
+    QCOMPARE(length, qsizetype(most) + 6);
+    QCOMPARE(numberTextEnd(1234.5, least, 3), QStringLiteral("+03"));
+}
+
 void ChannelValueTextTest::rawTexts()
 {
     ChannelSetup pressure;
@@ -224,6 +286,11 @@ void ChannelValueTextTest::displayRange_data()
         << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 5.0 << 5.0 << 4.5 << 5.5;
     QTest::newRow("both constant 0")
         << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0 << 0.0 << -0.5 << 0.5;
+    // Exactly 0 counts as at or above zero: the margin below it is not drawn.
+    QTest::newRow("both from exactly 0")
+        << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << 0.0 << 1.0 << 0.0 << 1.02;
+    QTest::newRow("both from just below 0") << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0
+                                            << -1e-9 << 1.0 << -0.02000000102 << 1.02000000002;
     QTest::newRow("both constant -10")
         << true << true << 0.0 << 0.0 << 0.0 << 1.0 << 0.0 << -10.0 << -10.0 << -11.0 << -9.0;
 
@@ -236,6 +303,15 @@ void ChannelValueTextTest::displayRange_data()
                                   << 0.0 << 5.0;
     QTest::newRow("span 5, 0.5..1 floored")
         << true << true << 0.0 << 0.0 << 5.0 << 1.0 << 0.0 << 0.5 << 1.0 << 0.0 << 5.0;
+    // A data span equal to the minimum span is not wider than it: the range is the minimum span.
+    QTest::newRow("span equal to the minimum")
+        << true << true << 0.0 << 0.0 << 1.0 << 1.0 << 0.0 << 2.0 << 3.0 << 2.0 << 3.0;
+    QTest::newRow("span just above the minimum")
+        << true << true << 0.0 << 0.0 << 0.9990234375 << 1.0 << 0.0 << 2.0 << 3.0 << 1.99 << 3.01;
+    QTest::newRow("span 5, from exactly 0")
+        << true << true << 0.0 << 0.0 << 5.0 << 1.0 << 0.0 << 0.0 << 1.0 << 0.0 << 5.0;
+    QTest::newRow("span 0.5, from exactly 0")
+        << true << true << 0.0 << 0.0 << 0.5 << 1.0 << 0.0 << 0.0 << 1.0 << 0.0 << 1.01;
     QTest::newRow("span 5, -1..0")
         << true << true << 0.0 << 0.0 << 5.0 << 1.0 << 0.0 << -1.0 << 0.0 << -3.0 << 2.0;
     QTest::newRow("span NaN") << true << true << 0.0 << 0.0 << nan << 1.0 << 0.0 << -1.0 << 0.0

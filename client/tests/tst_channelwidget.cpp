@@ -9,14 +9,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -160,10 +164,20 @@ private slots:
     void curveSkipsValuesThatAreNotFinite();
     void convertedUnit();
     void narrowPlotHasNoCurve();
+    void textStart_data();
+    void textStart();
+    void titleShowsWhatTheUncutNameShows_data();
+    void titleShowsWhatTheUncutNameShows();
+    void titleCutAtItsBound_data();
+    void titleCutAtItsBound();
+    void billionsOfDecimals();
     void valueText();
     void valueTextWorkedOutOncePerChange();
     void longValueTextKeepsItsEnd();
     void outOfViewGetsNoRepaint();
+    void repaintsAtMostOncePerFrame();
+    void cachedLayersRenewed_data();
+    void cachedLayersRenewed();
     void windowStyleSheet_data();
     void windowStyleSheet();
 };
@@ -182,18 +196,32 @@ void ChannelWidgetTest::geometry_data()
     QTest::addColumn<QRect>("band");
     QTest::addColumn<QRect>("plot");
     QTest::addColumn<int>("pointSize");
+    // Three lines of the title's width: the two that reach into its band and the next.
+    QTest::addColumn<qsizetype>("titleCharacters");
+    QTest::addColumn<qsizetype>("tickLabelCharacters");
 
     QTest::newRow("f 16") << QSize(400, 151) << 16 << QRect(QPoint(334, 22), QPoint(399, 142))
                           << QRect(QPoint(326, 22), QPoint(333, 142))
-                          << QRect(QPoint(0, 22), QPoint(325, 142)) << 84;
+                          << QRect(QPoint(0, 22), QPoint(325, 142)) << 84 << qsizetype(1200)
+                          << qsizetype(57);
     // m = 7, T = 14 + 2 * 2 = 18; the width limits the text size here (0.3 * 95 = 28.5).
     QTest::newRow("f 14, narrow") << QSize(156, 200) << 14
                                   << QRect(QPoint(102, 18), QPoint(155, 192))
                                   << QRect(QPoint(95, 18), QPoint(101, 192))
-                                  << QRect(QPoint(0, 18), QPoint(94, 192)) << 28;
+                                  << QRect(QPoint(0, 18), QPoint(94, 192)) << 28 << qsizetype(468)
+                                  << qsizetype(45);
     QTest::newRow("too small for text")
         << QSize(60, 40) << 16 << QRect(QPoint(-6, 22), QPoint(59, 31))
-        << QRect(QPoint(-14, 22), QPoint(-7, 31)) << QRect(QPoint(0, 22), QPoint(-15, 31)) << 0;
+        << QRect(QPoint(-14, 22), QPoint(-7, 31)) << QRect(QPoint(0, 22), QPoint(-15, 31)) << 0
+        << qsizetype(256) << qsizetype(57);
+    QTest::newRow("title just below the cap")
+        << QSize(1365, 151) << 16 << QRect(QPoint(1299, 22), QPoint(1364, 142))
+        << QRect(QPoint(1291, 22), QPoint(1298, 142)) << QRect(QPoint(0, 22), QPoint(1290, 142))
+        << 84 << qsizetype(4095) << qsizetype(57);
+    QTest::newRow("title cut to the cap")
+        << QSize(1366, 151) << 16 << QRect(QPoint(1300, 22), QPoint(1365, 142))
+        << QRect(QPoint(1292, 22), QPoint(1299, 142)) << QRect(QPoint(0, 22), QPoint(1291, 142))
+        << 84 << qsizetype(4096) << qsizetype(57);
 }
 
 void ChannelWidgetTest::geometry()
@@ -207,6 +235,8 @@ void ChannelWidgetTest::geometry()
     QCOMPARE(g.plotWidth, g.plotRect().width());
     QCOMPARE(g.plotHeight, g.scaleRect().height());
     QTEST(g.valueTextPointSize(), "pointSize");
+    QTEST(g.titleCharacters(), "titleCharacters");
+    QTEST(g.tickLabelCharacters(), "tickLabelCharacters");
 }
 
 void ChannelWidgetTest::minimumSizeHint()
@@ -359,12 +389,12 @@ void ChannelWidgetTest::menuActions()
     QCOMPARE(moveSpy.at(1).at(0).toInt(), 1);
 }
 
-// The large items come without a style sheet on each widget, which thousands of widgets would
-// each have to polish: the menu that opens must measure as one styled with the sheet itself.
+// The widget's own sheet gives the menu that opens from it large items: it must measure as a menu
+// styled with the sheet itself.
 void ChannelWidgetTest::menuItemsKeepTheirSize()
 {
     ChannelWidget widget(new ChannelSetup, nullptr);
-    QVERIFY(widget.styleSheet().isEmpty());
+    QCOMPARE(widget.styleSheet(), QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
     widget.resize(400, 151);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -692,6 +722,240 @@ void ChannelWidgetTest::narrowPlotHasNoCurve()
     }
 }
 
+void ChannelWidgetTest::textStart_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("maxCharacters");
+    QTest::addColumn<QString>("start");
+    const QString acute(QChar(0x0301));
+    // U+1F600, and a skin-tone modifier (U+1F3FB), which extends the cluster before it.
+    const QString smiley = QStringLiteral("\U0001F600");
+    const QString modifier = QStringLiteral("\U0001F3FB");
+    const QString marks31 = QString(31, QChar(0x0301));
+
+    QTest::newRow("empty") << QString() << qsizetype(4) << QString();
+    QTest::newRow("shorter") << QStringLiteral("abc") << qsizetype(4) << QStringLiteral("abc");
+    QTest::newRow("at the bound") << QStringLiteral("abcd") << qsizetype(4)
+                                  << QStringLiteral("abcd");
+    QTest::newRow("one above") << QStringLiteral("abcde") << qsizetype(4) << QStringLiteral("abcd");
+    QTest::newRow("nothing kept") << QStringLiteral("abc") << qsizetype(0) << QString();
+    QTest::newRow("mark kept with its base")
+        << QStringLiteral("abe") + acute << qsizetype(4) << QStringLiteral("abe") + acute;
+    QTest::newRow("mark not cut from its base")
+        << QStringLiteral("abe") + acute << qsizetype(3) << QStringLiteral("ab");
+    QTest::newRow("mark after the bound") << QStringLiteral("abe") + acute + QStringLiteral("f")
+                                          << qsizetype(4) << QStringLiteral("abe") + acute;
+    QTest::newRow("code point not split")
+        << QStringLiteral("ab") + smiley << qsizetype(3) << QStringLiteral("ab");
+    QTest::newRow("modifier not cut from its base")
+        << QStringLiteral("a") + smiley + modifier << qsizetype(4) << QStringLiteral("a");
+    QTest::newRow("isolates, one cluster each")
+        << QString(10, QChar(0x2067)) << qsizetype(4) << QString(4, QChar(0x2067));
+    QTest::newRow("format characters at their bound")
+        << QString(64, QChar(0x2067)) + QStringLiteral("ab") << qsizetype(100)
+        << QString(64, QChar(0x2067)) + QStringLiteral("ab");
+    QTest::newRow("format characters one above their bound")
+        << QStringLiteral("a") + QString(65, QChar(0x2067)) + QStringLiteral("b") << qsizetype(100)
+        << QStringLiteral("a") + QString(64, QChar(0x2067));
+    // A joiner inside an emoji sequence: the sequence goes whole.
+    QTest::newRow("format character one above, inside a cluster") << QString(64, QChar(0x200B))
+            + smiley + QChar(0x200D) + smiley << qsizetype(100) << QString(64, QChar(0x200B));
+    QTest::newRow("cluster at its bound")
+        << QStringLiteral("x") + marks31 + QStringLiteral("y") << qsizetype(100)
+        << QStringLiteral("x") + marks31 + QStringLiteral("y");
+    QTest::newRow("cluster one above its bound")
+        << QStringLiteral("x") + marks31 + acute + QStringLiteral("y") << qsizetype(100)
+        << QStringLiteral("x") + marks31;
+    QTest::newRow("long cluster cut between code points")
+        << QStringLiteral("x") + QString(30, QChar(0x0301)) + modifier + acute << qsizetype(100)
+        << QStringLiteral("x") + QString(30, QChar(0x0301));
+    QTest::newRow("long cluster beyond the bound")
+        << QStringLiteral("ab x") + marks31 + acute << qsizetype(10) << QStringLiteral("ab ");
+    QTest::newRow("340,000 marks") << QStringLiteral("[] ") + QString(340000, QChar(0x0301))
+                                   << qsizetype(1200) << QStringLiteral("[] ") + marks31;
+    QTest::newRow("170,000 isolates")
+        << QStringLiteral("[] ") + QString(170000, QChar(0x2067)) << qsizetype(1200)
+        << QStringLiteral("[] ") + QString(64, QChar(0x2067));
+}
+
+void ChannelWidgetTest::textStart()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, maxCharacters);
+    QTEST(::textStart(text, maxCharacters), "start");
+}
+
+namespace {
+
+// Words of a few letters up to `length` characters, each word from `words` in turn.
+QString nameOfWords(const QStringList &words, qsizetype length)
+{
+    QString name;
+    for (qsizetype i = 0; name.size() < length; ++i)
+        name += words.at(i % words.size()) + QLatin1Char(' ');
+    return name;
+}
+
+// The title band as the widget would paint it without any cut: the whole text drawn into a
+// transparent layer with the widget's font and pen, blended over the background.
+QImage uncutTitle(const ChannelWidget &widget, const QString &text)
+{
+    const ChannelGeometry g
+        = ChannelGeometry::forSize(widget.size(), widget.fontMetrics().height());
+    QImage image(widget.size(), QImage::Format_RGB32);
+    image.fill(background);
+    const QRect area = g.titleRect().intersected(QRect(QPoint(0, 0), widget.size()));
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-area.topLeft());
+    painter.setFont(widget.font());
+    painter.setPen(widget.palette().color(widget.foregroundRole()));
+    painter.drawText(QRectF(g.titleRect()), text, QTextOption());
+    painter.end();
+    QPainter onto(&image);
+    onto.drawImage(area.topLeft(), layer);
+    return image;
+}
+
+// Whether two pictures agree on the title band left of the scale, inside the frame.
+bool sameTitle(const QImage &a, const QImage &b, const ChannelGeometry &g)
+{
+    for (int y = 2; y < g.titleHeight; ++y) {
+        for (int x = 2; x < g.plotWidth; ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                qWarning("title differs at %d, %d", x, y);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Counts the debug lines that report a cut title.
+QStringList titleCutLines;
+void collectTitleCuts(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg && message.startsWith(QLatin1String("Title of channel")))
+        titleCutLines.append(message);
+}
+
+} // namespace
+
+void ChannelWidgetTest::titleShowsWhatTheUncutNameShows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("cut");
+    const QString umlaut = QStringLiteral("u\u0308");
+    const QStringList latin { QStringLiteral("Engine"), QStringLiteral("speed"),
+                              QStringLiteral("sensor"), QStringLiteral("A12") };
+    const QStringList marked { QStringLiteral("K") + umlaut + QStringLiteral("hlmittel"),
+                               QStringLiteral("Temperatur"), QStringLiteral("vorn") };
+    const QStringList hebrew { QStringLiteral("\u05D8\u05DE\u05E4\u05E8\u05D8\u05D5\u05E8\u05D4"),
+                               QStringLiteral("\u05DE\u05E0\u05D5\u05E2"), QStringLiteral("12") };
+    const QSize normal(400, 151);
+    QTest::newRow("short") << QStringLiteral("Engine speed") << normal << false;
+    QTest::newRow("two lines") << nameOfWords(latin, 60) << normal << false;
+    QTest::newRow("words beyond the bound") << nameOfWords(latin, 20000) << normal << true;
+    QTest::newRow("marked words beyond the bound") << nameOfWords(marked, 20000) << normal << true;
+    QTest::newRow("right-to-left words beyond the bound")
+        << nameOfWords(hebrew, 20000) << normal << true;
+    QTest::newRow("narrow, words beyond the bound")
+        << nameOfWords(latin, 2000) << QSize(150, 100) << true;
+    QTest::newRow("wide, words beyond the cap")
+        << nameOfWords(latin, 20000) << QSize(1600, 151) << true;
+}
+
+// Of a name whose words fit the width, the cut keeps everything that shows: the picture is the
+// one that the whole name, laid out, gives.
+void ChannelWidgetTest::titleShowsWhatTheUncutNameShows()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(bool, cut);
+    ChannelSetup *setup = fixedRangeSetup(0, 10);
+    setup->displayName = name;
+    Fixture fixture(setup, size);
+    titleCutLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectTitleCuts);
+    const QImage image = fixture.render();
+    qInstallMessageHandler(previous);
+    QCOMPARE(titleCutLines.size(), cut ? 1 : 0);
+    const QString title = QStringLiteral("[") + setup->unit->symbol + QStringLiteral("] ") + name;
+    QVERIFY(sameTitle(image, uncutTitle(*fixture.widget, title), fixture.geometry));
+}
+
+void ChannelWidgetTest::titleCutAtItsBound_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("line");
+    const qsizetype bound = ChannelGeometry::forSize(QSize(400, 151), 16).titleCharacters();
+    QCOMPARE(bound, 1200);
+    // The title starts with "[] ": the fallback unit has no symbol.
+    QTest::newRow("title at the bound") << QString(bound - 3, QLatin1Char('a')) << QString();
+    QTest::newRow("title one above the bound")
+        << QString(bound - 2, QLatin1Char('a'))
+        << QStringLiteral("Title of channel \"k\" cut to its first 1200 characters");
+    QTest::newRow("340,000 combining marks")
+        << QStringLiteral("x") + QString(339999, QChar(0x0301))
+        << QStringLiteral("Title of channel \"k\" cut to its first 35 characters");
+    QTest::newRow("170,000 right-to-left isolates")
+        << QString(170000, QChar(0x2067))
+        << QStringLiteral("Title of channel \"k\" cut to its first 67 characters");
+}
+
+// A name beyond what the band can show is laid out as its start, and the picture is that of the
+// start alone; the cut is reported once, not again at each repaint or resize.
+void ChannelWidgetTest::titleCutAtItsBound()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, line);
+    ChannelSetup *setup = fixedRangeSetup(0, 10);
+    setup->displayName = name;
+    Fixture fixture(setup);
+    QCOMPARE(fixture.geometry.fontHeight, 16);
+    titleCutLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectTitleCuts);
+    const QImage image = fixture.render();
+    // A new height draws the title anew, for the same number of characters.
+    fixture.widget->resize(400, 152);
+    fixture.render();
+    fixture.widget->resize(400, 151);
+    fixture.render();
+    qInstallMessageHandler(previous);
+    QCOMPARE(titleCutLines, line.isEmpty() ? QStringList() : QStringList { line });
+
+    const QString title = QStringLiteral("[] ") + name;
+    const QString shown = ::textStart(title, fixture.geometry.titleCharacters());
+    QCOMPARE(shown.size() < title.size(), !line.isEmpty());
+    ChannelSetup *startOnly = fixedRangeSetup(0, 10);
+    startOnly->displayName = shown.mid(3);
+    Fixture reference(startOnly);
+    QCOMPARE(image, reference.render());
+    QVERIFY(sameTitle(image, uncutTitle(*fixture.widget, shown), fixture.geometry));
+}
+
+// A setup may ask for two billion digits: the labels and the value text write out only what can
+// show, and the widget paints as with a few.
+void ChannelWidgetTest::billionsOfDecimals()
+{
+    for (int decimals : { std::numeric_limits<int>::max(), std::numeric_limits<int>::min() }) {
+        ChannelSetup *setup = fixedRangeSetup(0, 10);
+        setup->decimals = decimals;
+        Fixture fixture(setup);
+        fixture.feed({ 2.5 });
+        QTest::ignoreMessage(QtDebugMsg,
+                             "Value text of channel \"k\" cut to its last 4096 characters");
+        fixture.render();
+        const QString text = fixture.widget->valueText();
+        QCOMPARE(text.size(), 4096);
+        QCOMPARE(text.endsWith(QLatin1String("e+00")), decimals < 0);
+        QVERIFY(text.startsWith(QLatin1String("0000")));
+    }
+}
+
 void ChannelWidgetTest::valueText()
 {
     ChannelSetup *setup = fixedRangeSetup(0, 10);
@@ -850,6 +1114,127 @@ void ChannelWidgetTest::outOfViewGetsNoRepaint()
     QCOMPARE(screen.pixelColor(atBottom), barGrey);
 }
 
+// Values a millisecond apart, each in a turn of the event loop of its own: the widget is painted
+// no more often than one frame in 16 ms allows (and a couple more for the frames at the ends).
+void ChannelWidgetTest::repaintsAtMostOncePerFrame()
+{
+    ChannelWidget widget(fixedRangeSetup(0, 10), nullptr);
+    widget.setFont(testFont());
+    widget.resize(400, 151);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    PaintCounter paints;
+    widget.installEventFilter(&paints);
+    QElapsedTimer clock;
+    clock.start();
+    int values = 0;
+    QTimer feeder;
+    feeder.setTimerType(Qt::PreciseTimer);
+    connect(&feeder, &QTimer::timeout, &widget, [&] { widget.setValue(++values % 10); });
+    feeder.start(1);
+    // A loop of its own: QTest::qWait sleeps between its turns.
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    feeder.stop();
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(QTest::qWaitFor([&] { return paints.paints > 0; }));
+    QVERIFY2(values > elapsed / 16 + 2, qPrintable(QString::number(values)));
+    QVERIFY2(paints.paints <= elapsed / 16 + 2,
+             qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.paints).arg(elapsed)));
+    // The newest value is shown all the same.
+    QTRY_COMPARE(widget.valueText(), QString::number(values % 10));
+}
+
+namespace {
+
+// One change to a widget that has been painted, made to a setup or a size.
+enum class Change { Name, Unit, WarningLow, WarningHigh, AlarmLow, AlarmHigh, Colour, Size };
+
+void apply(Change change, ChannelSetup &setup, QSize &size)
+{
+    switch (change) {
+    case Change::Name:
+        setup.displayName = QStringLiteral("Oil pressure");
+        break;
+    case Change::Unit:
+        setup.unitType = Temperature;
+        setup.setUnitBySymbol(QStringLiteral("K"));
+        break;
+    case Change::WarningLow:
+        setup.warningLow = 2.5;
+        break;
+    case Change::WarningHigh:
+        setup.warningHigh = 8;
+        break;
+    case Change::AlarmLow:
+        setup.alarmLow = 1;
+        break;
+    case Change::AlarmHigh:
+        setup.alarmHigh = 9;
+        break;
+    case Change::Colour:
+        setup.color = QColor(0, 160, 0);
+        break;
+    case Change::Size:
+        size = QSize(360, 140);
+        break;
+    }
+}
+
+ChannelSetup *paintedSetup()
+{
+    ChannelSetup *setup = fixedRangeSetup(0, 10);
+    setup->displayName = QStringLiteral("Engine speed");
+    setup->warningLow = 4;
+    setup->warningHigh = 6;
+    setup->alarmLow = 3;
+    setup->alarmHigh = 7;
+    setup->color = QColor(200, 0, 0);
+    return setup;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+void ChannelWidgetTest::cachedLayersRenewed_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("title after the name") << Change::Name;
+    QTest::newRow("title after the unit") << Change::Unit;
+    QTest::newRow("band after warningLow") << Change::WarningLow;
+    QTest::newRow("band after warningHigh") << Change::WarningHigh;
+    QTest::newRow("band after alarmLow") << Change::AlarmLow;
+    QTest::newRow("band after alarmHigh") << Change::AlarmHigh;
+    QTest::newRow("value text after the colour") << Change::Colour;
+    QTest::newRow("frame after a resize") << Change::Size;
+}
+
+// The widget does not listen to its setup, and keeps images of what it drew: after a change, the
+// next paint is the one a new widget with the changed setup and size gives.
+void ChannelWidgetTest::cachedLayersRenewed()
+{
+    QFETCH(Change, change);
+    ChannelSetup *setup = paintedSetup();
+    Fixture fixture(setup);
+    fixture.feed({ 5 });
+    const QImage before = fixture.render();
+    QSize size = fixture.widget->size();
+    apply(change, *setup, size);
+    fixture.widget->resize(size);
+    const QImage after = fixture.render();
+
+    ChannelSetup *changed = paintedSetup();
+    QSize freshSize(400, 151);
+    apply(change, *changed, freshSize);
+    Fixture fresh(changed, freshSize);
+    fresh.feed({ 5 });
+    const QImage expected = fresh.render();
+    QVERIFY(after != before);
+    QCOMPARE(after, expected);
+}
+
 void ChannelWidgetTest::windowStyleSheet_data()
 {
     QTest::addColumn<QString>("sheet");
@@ -862,8 +1247,8 @@ void ChannelWidgetTest::windowStyleSheet_data()
         << QStringLiteral("QPushButton { font-size: 15pt }") << true;
 }
 
-// A window's style sheet costs a channel widget nothing (the style takes no record of it) and
-// changes nothing of its picture.
+// Neither a window's style sheet nor the widget's own costs a channel widget anything (the style
+// takes no record of it), and neither changes anything of its picture.
 void ChannelWidgetTest::windowStyleSheet()
 {
     QFETCH(QString, sheet);
@@ -872,8 +1257,10 @@ void ChannelWidgetTest::windowStyleSheet()
     bigFont.setPixelSize(20);
     if (classFont)
         QApplication::setFont(bigFont, "ChannelWidget");
-    const auto shown = [](QWidget &window) {
+    const auto shown = [](QWidget &window, bool ownSheet) {
         auto *widget = new ChannelWidget(fixedRangeSetup(0, 10), &window);
+        if (!ownSheet)
+            widget->setStyleSheet(QString());
         widget->setGeometry(0, 0, 400, 151);
         window.resize(400, 151);
         window.show();
@@ -881,11 +1268,12 @@ void ChannelWidgetTest::windowStyleSheet()
             widget->setValue(value);
         return widget;
     };
+    // The picture without any sheet, the widget's own included.
     QWidget plainWindow;
-    ChannelWidget *plain = shown(plainWindow);
+    ChannelWidget *plain = shown(plainWindow, false);
     QWidget styledWindow;
     styledWindow.setStyleSheet(sheet);
-    ChannelWidget *styled = shown(styledWindow);
+    ChannelWidget *styled = shown(styledWindow, true);
     QVERIFY(QTest::qWaitForWindowExposed(&plainWindow));
     QVERIFY(QTest::qWaitForWindowExposed(&styledWindow));
     if (classFont)

@@ -1,16 +1,26 @@
 #include "channelscale.h"
 
 #include "channelsetup.h"
+#include "displaylimits.h"
 #include "tools.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 // Beyond the tallest widget the toolkit allows, so a limited row still lies outside every
 // rectangle; small enough that rows built from it stay far from the int range.
 constexpr double rowLimit = 1 << 24;
+
+// A title laid out in a widget too narrow for one word still shows the starts of its first words.
+constexpr qsizetype minimumTitleCharacters = 256;
+
+// Digits after the point (fixed) or in the mantissa (scientific) beyond which a double's exact
+// decimal expansion, which the number texts give, has only zeros: 1074 fractional digits at most.
+constexpr int exactDigits = 1100;
 
 // More major intervals than any real scale has; beyond it (a step that underflowed or lost all
 // precision against the span) the tick loops would run for ever.
@@ -61,6 +71,21 @@ int ChannelGeometry::valueTextPointSize() const
     const double size = std::trunc(std::min(0.3 * plotWidth, 0.7 * plotHeight));
     // Widget sizes are far below the int range; a size below 1 keeps the default.
     return size >= 1 ? int(size) : 0;
+}
+
+qsizetype ChannelGeometry::titleCharacters() const
+{
+    const qsizetype lines = titleHeight / std::max(fontHeight, 1) + 2;
+    // The title's rectangle is as wide as the widget.
+    const qsizetype characters = lines * std::max(width, 0);
+    return std::clamp(characters, minimumTitleCharacters, Protocol::Limits::titleCharacters);
+}
+
+qsizetype ChannelGeometry::tickLabelCharacters() const
+{
+    // From the label's left edge to the widget's, and the characters that overhang it.
+    constexpr qsizetype overhang = 2;
+    return std::max(width - (scaleLeft() + 11), 0) + overhang;
 }
 
 RowRange RowRange::clippedTo(int top, int bottom) const
@@ -184,4 +209,97 @@ QList<QLine> historyCurve(const QList<double> &history, const ChannelScale &scal
         lines.append(QLine(int(x) - 1, row(older), int(x), row(newer)));
     }
     return lines;
+}
+
+QString textStart(const QString &text, qsizetype maxCharacters)
+{
+    maxCharacters = std::max<qsizetype>(maxCharacters, 0);
+    const qsizetype longest = Protocol::Limits::graphemeCharacters;
+    // Whether a boundary lies before a character depends on what precedes it and on the character
+    // itself: the part that can be kept and the code point after it are enough.
+    const QString head = text.left(std::min(text.size(), maxCharacters + 2));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
+    qsizetype end = 0;
+    qsizetype formats = 0;
+    while (end < head.size()) {
+        const qsizetype next = finder.toNextBoundary();
+        const qsizetype clusterEnd = next < 0 ? head.size() : next;
+        for (qsizetype i = end; i < clusterEnd; ++i) {
+            if (head.at(i).category() == QChar::Other_Format)
+                ++formats;
+        }
+        if (formats > Protocol::Limits::formatCharacters)
+            break;
+        if (clusterEnd - end > longest && end + longest <= maxCharacters) {
+            // Within the cluster, but not between the two halves of a code point.
+            qsizetype cut = end + longest;
+            if (head.at(cut - 1).isHighSurrogate())
+                --cut;
+            return text.left(cut);
+        }
+        if (clusterEnd > maxCharacters)
+            break;
+        end = clusterEnd;
+    }
+    return end == text.size() ? text : text.left(end);
+}
+
+namespace {
+
+// Tools::number(value, decimals) as the text it writes for at most exactDigits digits, and the
+// zeros that the rest of the digits asked for add between that text's number and its exponent.
+struct NumberParts
+{
+    QString number;
+    qsizetype zeros = 0;
+    QString exponent;
+
+    qsizetype length() const { return number.size() + zeros + exponent.size(); }
+};
+
+NumberParts numberParts(double value, int decimals)
+{
+    NumberParts parts;
+    // As Tools::number counts them: the smallest int asks for as many digits as the largest.
+    const qint64 digits = decimals >= 0               ? decimals
+        : decimals == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max()
+                                                      : -qint64(decimals);
+    if (!std::isfinite(value) || digits <= exactDigits) {
+        parts.number = Tools::number(value, decimals);
+        return parts;
+    }
+    parts.zeros = digits - exactDigits;
+    if (decimals >= 0) {
+        parts.number = Tools::number(value, exactDigits);
+        return parts;
+    }
+    const QString text = Tools::number(value, -exactDigits);
+    const qsizetype e = text.lastIndexOf(QLatin1Char('e'));
+    parts.number = text.left(e);
+    parts.exponent = text.mid(e);
+    return parts;
+}
+
+} // namespace
+
+QString numberTextStart(double value, int decimals, qsizetype maxCharacters)
+{
+    const NumberParts parts = numberParts(value, decimals);
+    QString text = parts.number.left(maxCharacters);
+    text += QString(std::clamp<qsizetype>(maxCharacters - text.size(), 0, parts.zeros),
+                    QLatin1Char('0'));
+    text += parts.exponent.left(std::max<qsizetype>(maxCharacters - text.size(), 0));
+    return text;
+}
+
+QString numberTextEnd(double value, int decimals, qsizetype maxCharacters, qsizetype *length)
+{
+    const NumberParts parts = numberParts(value, decimals);
+    if (length)
+        *length = parts.length();
+    QString text = parts.exponent.right(maxCharacters);
+    text.prepend(QString(std::clamp<qsizetype>(maxCharacters - text.size(), 0, parts.zeros),
+                         QLatin1Char('0')));
+    text.prepend(parts.number.right(std::max<qsizetype>(maxCharacters - text.size(), 0)));
+    return text;
 }

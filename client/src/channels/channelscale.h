@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class ChannelSetup;
 struct Unit;
@@ -34,6 +35,12 @@ struct ChannelGeometry
     QRect valueTextRect() const;
     // The point size of the large value text; 0 keeps the default size.
     int valueTextPointSize() const;
+    // The characters of the title worth laying out: the lines that reach into the title band and
+    // the one after them, whose first word decides where the last of them breaks, at one pixel or
+    // more per character.
+    qsizetype titleCharacters() const;
+    // The same for a tick label, which is one line, left-aligned and clipped at the widget's edge.
+    qsizetype tickLabelCharacters() const;
 };
 
 // An inclusive range of rows; empty when first > last.
@@ -87,3 +94,16 @@ QList<int> tickRows(int top, int height, int count);
 // value, ending at column plotWidth - 2; pairs with a value that is not finite are skipped.
 QList<QLine> historyCurve(const QList<double> &history, const ChannelScale &scale, const Unit &unit,
                           const ChannelGeometry &geometry);
+
+// The start of `text` within `maxCharacters` UTF-16 units, ending on a grapheme boundary so that
+// no mark loses its base; a cluster longer than the display's bound ends it within the cluster, at
+// a code point, and the cluster with one format character more than the display's bound ends it
+// before that cluster. Only the part that can be kept is read: a text of any length costs the same.
+QString textStart(const QString &text, qsizetype maxCharacters);
+
+// The start and the end of Tools::number(value, decimals), at most `maxCharacters` long, without
+// writing out the digits between them: a double's decimal expansion ends within about a thousand
+// digits, and a setup may ask for two billion. `length`, when given, receives the full length.
+QString numberTextStart(double value, int decimals, qsizetype maxCharacters);
+QString numberTextEnd(double value, int decimals, qsizetype maxCharacters,
+                      qsizetype *length = nullptr);

@@ -4,9 +4,11 @@
 #include "colourtable.h"
 #include "tools.h"
 
+#include <QDebug>
 #include <QPainter>
 #include <QTextOption>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 constexpr int minorTickLength = 5;
 constexpr int majorTickLength = 10;
 constexpr int labelOffset = majorTickLength + 1;
+static_assert(labelOffset == 11, "tickLabelCharacters counts from the label's left edge");
 constexpr int minorTicksPerInterval = 5;
 // The antialiased outline at the widget's edges shades two pixels on each side.
 constexpr int frameThickness = 2;
@@ -118,13 +121,23 @@ void ChannelStaticLayers::drawTitle(const QWidget &widget, const ChannelGeometry
     title.clear();
     if (area.isEmpty())
         return;
+    // Only the start that the band can show is laid out: a name may be a megabyte of marks. The
+    // name is cut before it is joined, so that no more of it is copied either.
+    const qsizetype maxCharacters = g.titleCharacters();
+    const QString prefix = QStringLiteral("[") + setup.unit->symbol + QStringLiteral("] ");
+    const QString name = setup.displayedName();
+    const QString full
+        = prefix + name.left(std::max<qsizetype>(maxCharacters + 2 - prefix.size(), 0));
+    const QString text = textStart(full, maxCharacters);
+    const bool cut = text.size() < prefix.size() + name.size();
+    if (cut && !titleCut)
+        qDebug() << "Title of channel" << setup.key << "cut to its first" << text.size()
+                 << "characters";
+    titleCut = cut;
     QImage layer = transparentLayer(area, widget);
     QPainter painter;
     beginLike(painter, layer, area, widget);
-    painter.drawText(QRectF(g.titleRect()),
-                     QStringLiteral("[") + setup.unit->symbol + QStringLiteral("] ")
-                         + setup.displayedName(),
-                     QTextOption());
+    painter.drawText(QRectF(g.titleRect()), text, QTextOption());
     painter.end();
     title = inkedPieces(layer, area);
 }
@@ -157,9 +170,11 @@ void ChannelStaticLayers::drawScale(const QWidget &widget, const ChannelGeometry
         const int halfLabel = (g.fontHeight + 1) / 2;
         for (int i = 0; i < majorRows.size(); ++i) {
             const int y = majorRows.at(i);
+            // Left-aligned on one line: only the start shows, however many digits are asked for.
             painter.drawText(
                 QRect(QPoint(left + labelOffset, y - halfLabel), QPoint(g.width, y + halfLabel)),
-                Qt::AlignVCenter, Tools::number(scale.tickValue(i), setup.decimals));
+                Qt::AlignVCenter,
+                numberTextStart(scale.tickValue(i), setup.decimals, g.tickLabelCharacters()));
         }
     }
 

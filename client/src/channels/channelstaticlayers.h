@@ -49,6 +49,8 @@ private:
     QFont drawnFont;
     QColor drawnPen;
     qreal drawnPixelRatio = 1;
+    // Whether the title last drawn was cut, so that a cut is reported once, not at every resize.
+    bool titleCut = false;
 
     QList<PaintPiece> title;
     QList<PaintPiece> scaleParts;

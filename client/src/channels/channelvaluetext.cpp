@@ -1,5 +1,6 @@
 // Value texts of a channel setup and the range of its scale.
 
+#include "channelscale.h"
 #include "channelsetup.h"
 #include "tools.h"
 
@@ -83,6 +84,14 @@ QString ChannelSetup::displayValueTextTail(double displayValue, qsizetype maxCha
             *cut = text.size() > maxCharacters;
         return text.size() > maxCharacters ? text.right(maxCharacters) : text;
     };
+    if (unitType != Bitfield && unitType != Enumerated) {
+        // The digits asked for may run to billions: only the end is written out.
+        qsizetype length = 0;
+        QString text = numberTextEnd(displayValue, decimals, maxCharacters, &length);
+        if (cut)
+            *cut = length > maxCharacters;
+        return text;
+    }
     const std::optional<qint32> whole = truncatedKey(displayValue);
     if (unitType != Bitfield || labels.isEmpty() || !whole)
         return tail(displayValueText(displayValue));

@@ -6,9 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDebug>
-#include <QMenu>
 #include <QPainter>
 #include <QTimerEvent>
 #include <algorithm>
@@ -29,10 +27,6 @@ constexpr int valueTextFlags = Qt::AlignRight | Qt::AlignVCenter;
 // The shortest time between two repaints of one widget: one frame of a 60 Hz screen.
 constexpr qint64 frameMs = 16;
 
-// Large items, so the menu is easy to hit on a touch screen. Set on each menu as it opens rather
-// than on every widget, which would give each of thousands of widgets a style sheet to polish.
-const char menuStyleSheet[] = "QMenu::item { padding: 10px; font-size: 20pt }";
-
 } // namespace
 
 ChannelWidget::ChannelWidget(ChannelSetup *channelSetup, QWidget *parent)
@@ -47,6 +41,10 @@ ChannelWidget::ChannelWidget(ChannelSetup *channelSetup, QWidget *parent)
     auto *downAction = new QAction(QStringLiteral("▼ Move DOWN"), this);
     connect(downAction, &QAction::triggered, this, [this] { emit signal_moveUpDown(+1); });
     addAction(downAction);
+    // Large items, so the menu is easy to hit on a touch screen: the menu that the actions policy
+    // opens is a child of this widget and takes the sheet from it. A literal, so thousands of
+    // widgets share its text.
+    setStyleSheet(QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
     setContextMenuPolicy(Qt::ActionsContextMenu);
     history.reserve(historyCapacity);
 
@@ -142,11 +140,6 @@ QSize ChannelWidget::minimumSizeHint() const
 
 bool ChannelWidget::event(QEvent *event)
 {
-    if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::ActionsContextMenu
-        && !actions().isEmpty()) {
-        showContextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
-    }
     if (event->type() == QEvent::Polish && polishesOnlyForStyleSheet()) {
         setAttribute(Qt::WA_WState_Polished);
         return true;
@@ -154,11 +147,13 @@ bool ChannelWidget::event(QEvent *event)
     return QWidget::event(event);
 }
 
-// Under a style sheet the style keeps, for every widget it polishes, the rules it matched and the
-// render rules it built: about 9 KB a widget, which thousands of channels multiply. The sheets
-// style buttons, fields and tabs; this widget draws all of itself with the painter, from its
-// setup, font and palette, so that polish would cost memory and change nothing. Without a sheet,
-// or with a font or palette given to this class, the widget is polished as any other.
+// Under a style sheet the style keeps, for every widget it polishes, the rules it matched, the
+// render rules it built and the widget's own sheet parsed: about 12 KB a widget, which thousands
+// of channels multiply. The sheets style buttons, fields, tabs and this widget's menu; the widget
+// draws all of itself with the painter, from its setup, font and palette, so that polish would
+// cost memory and change nothing. Without a sheet, or with a font or palette given to this
+// class, the widget is polished as any other. (The style also polishes a widget with a sheet of
+// its own whenever it is given another parent, past this event: create it under its final one.)
 bool ChannelWidget::polishesOnlyForStyleSheet() const
 {
     if (!QApplication::font(this).isCopyOf(QApplication::font())
@@ -171,15 +166,6 @@ bool ChannelWidget::polishesOnlyForStyleSheet() const
             return true;
     }
     return false;
-}
-
-// The menu that the actions context-menu policy shows, with the large items.
-void ChannelWidget::showContextMenu(const QPoint &globalPosition)
-{
-    QMenu menu(this);
-    menu.setStyleSheet(QLatin1String(menuStyleSheet));
-    menu.addActions(actions());
-    menu.exec(globalPosition);
 }
 
 void ChannelWidget::mousePressEvent(QMouseEvent *)

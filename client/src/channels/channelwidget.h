@@ -59,7 +59,6 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void showContextMenu(const QPoint &globalPosition);
     void refreshValueText(const ChannelSetupStamp &stamp, double displayValue);
     void releasePaintCaches();
     // Whether the style's polish would only record style sheet rules that this widget has no use

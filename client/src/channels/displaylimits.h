@@ -12,4 +12,17 @@ namespace Protocol::Limits {
 // fewer characters. A bit field with many labels set can otherwise make megabytes of text.
 constexpr qsizetype valueTextCharacters = 4096;
 
+// The start of a channel's title that a widget lays out, at most, whatever its width: its lines
+// show a few hundred characters at a normal width, and a name may be a megabyte of setup.
+constexpr qsizetype titleCharacters = 4096;
+
+// The UTF-16 units of one grapheme cluster that a widget lays out: a longer cluster ends the text
+// within it. Real text stays far below (a base with 30 marks, the longest emoji sequences), and
+// shaping marks stacked on one base costs more than their number.
+constexpr qsizetype graphemeCharacters = 32;
+
+// Format characters (bidirectional controls, joiners) that a widget lays out in one text: they
+// draw nothing, but each isolate or embedding opens a level the layout keeps. A name needs a few.
+constexpr qsizetype formatCharacters = 64;
+
 } // namespace Protocol::Limits

@@ -73,7 +73,9 @@ void MainWindow::handleChannelSetup(const Protocol::ChannelSetupReply &reply)
 
 void MainWindow::addChannelWidget(ChannelSetup *setup)
 {
-    auto *widget = new ChannelWidget(setup, this);
+    // Under the column's widget from the start: the style polishes a widget with a style sheet of
+    // its own in full whenever its parent changes, which thousands of widgets would each pay for.
+    auto *widget = new ChannelWidget(setup, dataLayout->parentWidget());
     connect(widget, &ChannelWidget::signal_removeRequest, this,
             &MainWindow::slot_removeDataChannelWidget);
     connect(widget, &ChannelWidget::signal_moveUpDown, this, &MainWindow::slot_moveDataWidget);
