@@ -5,6 +5,7 @@
 
 #include "channelwidget.h"
 #include "fakecontroller.h"
+#include "filewrites.h"
 #include "mainwindow.h"
 #include "messagecapture.h"
 #include "protocollimits.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -23,8 +23,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 const QString controllerAddress = TestNet::addressText(TestNet::Host::ReplyBounds);
@@ -108,41 +106,6 @@ QStringList keysOnDisk(const QString &file)
     }
     return {};
 }
-
-// Counts the times a file is written whole, as QSettings does it here: a new copy renamed over
-// it. (The copy's close may be reported under the new name too, so closes are not counted.)
-class FileWrites
-{
-public:
-    explicit FileWrites(const QString &file)
-        : name(QFileInfo(file).fileName().toUtf8()), fd(inotify_init1(IN_NONBLOCK))
-    {
-        inotify_add_watch(fd, QFile::encodeName(QFileInfo(file).path()).constData(), IN_MOVED_TO);
-    }
-    ~FileWrites() { ::close(fd); }
-    FileWrites(const FileWrites &) = delete;
-    FileWrites &operator=(const FileWrites &) = delete;
-
-    int count()
-    {
-        alignas(inotify_event) char buffer[64 * 1024];
-        ssize_t length;
-        while ((length = ::read(fd, buffer, sizeof buffer)) > 0) {
-            for (char *at = buffer; at < buffer + length;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(at);
-                if ((event->mask & IN_MOVED_TO) && event->len > 0 && name == event->name)
-                    ++writes;
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-        return writes;
-    }
-
-private:
-    const QByteArray name;
-    const int fd;
-    int writes = 0;
-};
 } // namespace
 
 class TestReplyBounds : public QObject

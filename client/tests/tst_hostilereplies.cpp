@@ -1,0 +1,523 @@
+// Replies that stay inside every byte bound but ask for a great deal of work: documents full of
+// attributes or elements, bursts of setups, huge channel lists and names, titles that are costly
+// to shape, a remembered list that repeats one key. For each, the window keeps polling, its memory
+// stays within a fixed margin, the connection stays open and a channel added afterwards still
+// gets its widget and its values. Each row prints what it measured.
+
+#include "channelwidget.h"
+#include "consolefixture.h"
+#include "filewrites.h"
+#include "protocollimits.h"
+#include "selectiondialog.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+const QHostAddress controllerAddress = TestNet::address(TestNet::Host::HostileReplies);
+const QByteArray probeKey = "probe";
+const QByteArray freshKey = "fresh";
+const QByteArray hostileKey = "hostile";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+// The longest the poll timer may go without firing. The sanitizers make every step several
+// times slower; what this holds against are stalls of whole seconds, which stay far above it.
+constexpr qint64 longestPollGapMs = underAddressSanitizer ? 2000 : 500;
+// What the peak resident size may grow by over one row: the page full of widgets, the longest
+// line held while it is read, and the test's own copy of what it sends.
+constexpr qint64 memoryMarginKiB = 128 * 1024;
+// Replies that take seconds under the sanitizers, beside other suites.
+constexpr int attackTimeoutMs = 180000;
+
+QByteArray setupReply(const QByteArray &key, const QByteArray &document)
+{
+    return "CHANNEL-SETUP " + key + ' ' + document.toBase64() + '\n';
+}
+
+// count attributes with distinct names, each with an empty value.
+QByteArray attributes(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i, 36).rightJustified(4, '0') + "=\"\"";
+    return text;
+}
+
+QByteArray manyAttributesOnRoot(int count)
+{
+    return "<channel" + attributes(count) + "/>";
+}
+
+// count attributes in children of as many as one element may hold.
+QByteArray manyAttributesInChildren(int count)
+{
+    const int perChild = int(Protocol::Limits::setupElementAttributes);
+    QByteArray document = "<channel>";
+    for (int given = 0; given < count; given += perChild)
+        document += "<a" + attributes(qMin(perChild, count - given)) + "/>";
+    return document + "</channel>";
+}
+
+// A root element and children: count elements in all.
+QByteArray manyElements(int count)
+{
+    return "<r>" + QByteArray("<a b=\"\"/>").repeated(count - 1) + "</r>";
+}
+
+QByteArray setupBurst(int count)
+{
+    const QByteArray document = QByteArray("<s/>").toBase64();
+    QByteArray burst;
+    for (int i = 0; i < count; ++i)
+        burst += "CHANNEL-SETUP s" + QByteArray::number(i).rightJustified(5, '0') + ' ' + document
+            + '\n';
+    return burst;
+}
+
+// count entries with names of nameBytes letters; when withShortEntry, one short entry first,
+// so that a picker opens even when the others are dropped. A count of 1 makes the one name as
+// long as the line bound allows when nameBytes is 0.
+[[maybe_unused]] QByteArray channelList(int count, int nameBytes, bool withShortEntry)
+{
+    QByteArray line = "LIST-CHANNELS ";
+    if (withShortEntry)
+        line += "short:Short;";
+    if (nameBytes == 0)
+        return line + "big:" + QByteArray(Protocol::Limits::lineBytes - line.size() - 4, 'n')
+            + '\n';
+    const QByteArray name(nameBytes, 'n');
+    for (int i = 0; i < count; ++i)
+        line += 'k' + QByteArray::number(i).rightJustified(6, '0') + ':' + name + ';';
+    line.chop(1);
+    return line + '\n';
+}
+
+QByteArray displayNameSetup(const QString &name)
+{
+    return "<channel displayName=\"" + name.toUtf8() + "\"/>";
+}
+
+// Peak resident size of this process, in KiB, and its reset to the present size.
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// The longest time the window's poll timer went without firing since the probe was made, the
+// time since its last tick included.
+class PollGapProbe
+{
+public:
+    explicit PollGapProbe(QTimer *timer)
+        : connection(QObject::connect(timer, &QTimer::timeout, timer, [this] { tick(); }))
+    {
+        clock.start();
+    }
+    ~PollGapProbe() { QObject::disconnect(connection); }
+    PollGapProbe(const PollGapProbe &) = delete;
+    PollGapProbe &operator=(const PollGapProbe &) = delete;
+
+    qint64 longestGapMs() const { return qMax(longest, clock.elapsed() - lastTick); }
+    qint64 elapsedMs() const { return clock.elapsed(); }
+
+private:
+    void tick()
+    {
+        const qint64 now = clock.elapsed();
+        longest = qMax(longest, now - lastTick);
+        lastTick = now;
+    }
+
+    QMetaObject::Connection connection;
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+};
+
+// Counts each distinct debug line and keeps them off the log (a burst writes thousands); other
+// messages go on as before. The tally reads "count x line", in the order first seen.
+class DebugLineTally
+{
+public:
+    DebugLineTally()
+    {
+        current = this;
+        previous = qInstallMessageHandler(&DebugLineTally::handler);
+    }
+    ~DebugLineTally()
+    {
+        qInstallMessageHandler(previous);
+        current = nullptr;
+    }
+    DebugLineTally(const DebugLineTally &) = delete;
+    DebugLineTally &operator=(const DebugLineTally &) = delete;
+
+    QStringList tally() const
+    {
+        QStringList lines;
+        for (const QString &line : order)
+            lines.append(QStringLiteral("%1 x %2").arg(QString::number(counts.value(line)), line));
+        return lines;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtDebugMsg && current) {
+            if (!current->counts.contains(message))
+                current->order.append(message);
+            ++current->counts[message];
+            return;
+        }
+        if (current && current->previous)
+            current->previous(type, context, message);
+    }
+
+    static inline DebugLineTally *current = nullptr;
+    QtMessageHandler previous = nullptr;
+    QHash<QString, int> counts;
+    QStringList order;
+};
+
+QString tallied(int count, const QString &line)
+{
+    return QStringLiteral("%1 x %2").arg(QString::number(count), line);
+}
+} // namespace
+
+// What a row sends, and what follows it.
+enum class Attack {
+    // The controller sends the replies and nothing follows.
+    Replies,
+    // The replies open the picker, which the test closes again.
+    Picker,
+    // As Picker, with one letter typed into its filter first.
+    PickerFilter,
+    // The replies add a widget; the window is resized a few times with the "DATA" page shown.
+    Resizes,
+    // The settings remember one long key many times over; the replies are none, the attack is
+    // the login.
+    RememberedKeys,
+};
+Q_DECLARE_METATYPE(Attack)
+
+class TestHostileReplies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void staysResponsive_data();
+    void staysResponsive();
+
+private:
+    FakeController &controller() const { return console->controller(); }
+    QList<ChannelWidget *> column() const;
+    ChannelWidget *widgetFor(const QByteArray &key) const;
+    // A widget on the "DATA" page that is polled and shows its values.
+    [[nodiscard]] bool addPolledChannel(const QByteArray &key);
+    [[nodiscard]] bool writeRememberedKeys(int repeats);
+
+    std::unique_ptr<ConsoleFixture> console;
+};
+
+void TestHostileReplies::init()
+{
+    console = std::make_unique<ConsoleFixture>();
+    QVERIFY(console->startController(controllerAddress).isListening());
+}
+
+void TestHostileReplies::cleanup()
+{
+    console.reset();
+}
+
+QList<ChannelWidget *> TestHostileReplies::column() const
+{
+    QList<ChannelWidget *> widgets;
+    auto *layout = console->child<QVBoxLayout>("dataLayout");
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto *widget = qobject_cast<ChannelWidget *>(layout->itemAt(i)->widget()))
+            widgets.append(widget);
+    }
+    return widgets;
+}
+
+ChannelWidget *TestHostileReplies::widgetFor(const QByteArray &key) const
+{
+    for (ChannelWidget *widget : column()) {
+        if (widget->key() == QLatin1String(key))
+            return widget;
+    }
+    return nullptr;
+}
+
+bool TestHostileReplies::addPolledChannel(const QByteArray &key)
+{
+    controller().takeReceived();
+    controller().send(setupReply(key, "<channel/>"));
+    ChannelWidget *widget = nullptr;
+    if (!QTest::qWaitFor([&] { return (widget = widgetFor(key)) != nullptr; }, attackTimeoutMs)) {
+        qWarning("no widget for %s", key.constData());
+        return false;
+    }
+    if (!controller().waitForText("CHANNEL " + key + '\n', attackTimeoutMs)) {
+        qWarning("%s is not polled", key.constData());
+        return false;
+    }
+    controller().send("CHANNEL " + key + " 4.5\n");
+    if (!QTest::qWaitFor([&] { return widget->historyValues().contains(4.5); }, attackTimeoutMs)) {
+        qWarning("%s shows no value", key.constData());
+        return false;
+    }
+    return true;
+}
+
+bool TestHostileReplies::writeRememberedKeys(int repeats)
+{
+    // Written as the settings store writes a list, with the probe first; through the store, a
+    // file this large takes many seconds to write.
+    QByteArrayList entries { probeKey };
+    const QByteArray key(Protocol::Limits::keyBytes, 'k');
+    for (int i = 0; i < repeats; ++i)
+        entries.append(key);
+    QFile file(console->sandbox().clientSettingsFile());
+    return file.open(QIODevice::WriteOnly)
+        && file.write("[General]\nalwaysOnTop=0\nip=" + controllerAddress.toString().toLatin1()
+                      + "\nchannelKeys=" + entries.join(", ") + '\n')
+        > 0;
+}
+
+void TestHostileReplies::staysResponsive_data()
+{
+    QTest::addColumn<QByteArray>("replies");
+    QTest::addColumn<Attack>("attack");
+    // The debug lines the attack writes, as the tally gives them.
+    QTest::addColumn<QStringList>("messages");
+    // Widgets that the attack adds to the column.
+    QTest::addColumn<int>("widgets");
+    // Rows the picker shows when it opens, and after the letter is typed.
+    QTest::addColumn<int>("pickerRows");
+    QTest::addColumn<int>("filteredRows");
+
+    using namespace Protocol::Limits;
+    const auto setup = [](const QByteArray &document) { return setupReply(hostileKey, document); };
+    const QString perElement = QStringLiteral(
+        "Channel setup document with an element of more than 128 attributes dropped");
+    const QString total
+        = QStringLiteral("Channel setup document with more than 3072 attributes dropped");
+    const QString elements
+        = QStringLiteral("Channel setup document with more than 1024 elements dropped");
+    const QString widgetBound
+        = QStringLiteral("Channel widgets limit of 5000 reached, setup dropped");
+    const int attributeBound = int(setupElementAttributes);
+    const int attributesBound = int(setupDocumentAttributes);
+    const int elementBound = int(setupDocumentElements);
+
+    QTest::newRow("root with attributes at the bound")
+        << setup(manyAttributesOnRoot(attributeBound)) << Attack::Replies << QStringList() << 1
+        << -1 << -1;
+    QTest::newRow("root with attributes over the bound")
+        << setup(manyAttributesOnRoot(attributeBound + 1)) << Attack::Replies
+        << QStringList { tallied(1, perElement) } << 0 << -1 << -1;
+    QTest::newRow("attributes at the document bound")
+        << setup(manyAttributesInChildren(attributesBound)) << Attack::Replies << QStringList() << 1
+        << -1 << -1;
+    QTest::newRow("attributes over the document bound")
+        << setup(manyAttributesInChildren(attributesBound + 1)) << Attack::Replies
+        << QStringList { tallied(1, total) } << 0 << -1 << -1;
+    // 1 MiB of attributes on one element, whose duplicate check grows with the square of them.
+    QTest::newRow("root with 105000 attributes")
+        << setup(manyAttributesOnRoot(105000)) << Attack::Replies
+        << QStringList { tallied(1, perElement) } << 0 << -1 << -1;
+    QTest::newRow("root with 20000 attributes")
+        << setup(manyAttributesOnRoot(20000)) << Attack::Replies
+        << QStringList { tallied(1, perElement) } << 0 << -1 << -1;
+    QTest::newRow("elements at the bound")
+        << setup(manyElements(elementBound)) << Attack::Replies << QStringList() << 1 << -1 << -1;
+    QTest::newRow("elements over the bound")
+        << setup(manyElements(elementBound + 1)) << Attack::Replies
+        << QStringList { tallied(1, elements) } << 0 << -1 << -1;
+    // The most that fit in the size bound.
+    QTest::newRow("1 MiB of 116507 children")
+        << setup(manyElements(116508)) << Attack::Replies << QStringList { tallied(1, elements) }
+        << 0 << -1 << -1;
+    // The probe is shown already: the page takes all but one of them.
+    QTest::newRow("30000 unrequested setups")
+        << setupBurst(30000) << Attack::Replies
+        << QStringList { tallied(30000 - int(channelWidgets) + 1, widgetBound) }
+        << int(channelWidgets) - 1 << -1 << -1;
+    // Drawn, and cut to what shows: after "[] " (no unit), one cluster of the letter and as many
+    // marks as one cluster keeps, or as many format characters as one text keeps.
+    const QString titleCut
+        = QStringLiteral("Title of channel \"hostile\" cut to its first %1 characters");
+    QTest::newRow("display name of 340000 combining marks")
+        << setup(displayNameSetup(QLatin1Char('x') + QString(339999, QChar(0x0301))))
+        << Attack::Resizes << QStringList { tallied(1, titleCut.arg(3 + graphemeCharacters)) } << 1
+        << -1 << -1;
+    QTest::newRow("display name of 170000 right-to-left isolates")
+        << setup(displayNameSetup(QString(170000, QChar(0x2067)))) << Attack::Resizes
+        << QStringList { tallied(1, titleCut.arg(3 + formatCharacters)) } << 1 << -1 << -1;
+    // The probe and the long key: each asked for once.
+    QTest::newRow("1 KiB key remembered 50000 times")
+        << QByteArray() << Attack::RememberedKeys << QStringList() << 0 << -1 << -1;
+}
+
+void TestHostileReplies::staysResponsive()
+{
+    QFETCH(QByteArray, replies);
+    QFETCH(Attack, attack);
+    QFETCH(QStringList, messages);
+    QFETCH(int, widgets);
+    QFETCH(int, pickerRows);
+    QFETCH(int, filteredRows);
+
+    const QString settingsFile = console->sandbox().clientSettingsFile();
+    std::unique_ptr<PollGapProbe> probe;
+    std::unique_ptr<FileWrites> writes;
+    qint64 peakBeforeKiB = 0;
+    std::unique_ptr<DebugLineTally> tally;
+    // From here on, what the row measures.
+    const auto startMeasuring = [&] {
+        probe = std::make_unique<PollGapProbe>(console->child<QTimer>("dataPollingTimer"));
+        writes = std::make_unique<FileWrites>(settingsFile);
+        tally = std::make_unique<DebugLineTally>();
+        QVERIFY(resetPeakResident());
+        peakBeforeKiB = peakResidentKiB();
+        QVERIFY(peakBeforeKiB > 0);
+    };
+    // What the window writes to its settings file after a change, within a second.
+    const auto waitForSave = [&] {
+        auto *saveTimer = console->child<QTimer>("channelKeysSaveTimer");
+        return QTest::qWaitFor([saveTimer] { return !saveTimer->isActive(); }, attackTimeoutMs);
+    };
+
+    if (attack == Attack::RememberedKeys) {
+        QVERIFY(writeRememberedKeys(50000));
+        QVERIFY(console->startWindow());
+        console->child<QTabWidget>("mainTabs")
+            ->setCurrentWidget(console->child<QScrollArea>("dataScrollArea"));
+        // The file is read whole as the window starts; what it costs to ask for the keys starts
+        // with the login.
+        startMeasuring();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(console->logIn());
+        QVERIFY(controller().waitForText("OUTPUT-LABEL 7\n", attackTimeoutMs));
+        QVERIFY(addPolledChannel(probeKey));
+    } else {
+        QVERIFY(console->startLoggedIn());
+        console->child<QTabWidget>("mainTabs")
+            ->setCurrentWidget(console->child<QScrollArea>("dataScrollArea"));
+        // Polls are due from here on.
+        QVERIFY(addPolledChannel(probeKey));
+        QVERIFY(waitForSave());
+        startMeasuring();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // What the window polls is not kept: thousands of widgets send megabytes of it.
+    controller().setRecording(false);
+
+    int shownRows = -1;
+    int rowsAfterFilter = -1;
+    if (attack == Attack::Picker || attack == Attack::PickerFilter) {
+        console->whenModalShown<SelectionDialog>([&](SelectionDialog *dialog) {
+            QAbstractItemModel *rows = dialog->findChild<QTableView *>()->model();
+            shownRows = rows->rowCount();
+            if (attack == Attack::PickerFilter) {
+                QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("filterEdit")), 'z');
+                rowsAfterFilter = rows->rowCount();
+            }
+            // The window's timer keeps running while the picker is open.
+            QTest::qWait(200);
+            dialog->reject();
+        });
+    }
+    const qsizetype columnBefore = column().size();
+    controller().send(replies);
+    QVERIFY(console->syncReplies(attackTimeoutMs));
+    console->modalDialogs().cancel();
+    QCOMPARE(shownRows, pickerRows);
+    QCOMPARE(rowsAfterFilter, filteredRows);
+    QCOMPARE(column().size(), columnBefore + widgets);
+
+    if (attack == Attack::Resizes) {
+        ChannelWidget *hostile = widgetFor(hostileKey);
+        QVERIFY(hostile);
+        for (const QSize size :
+             { QSize(800, 700), QSize(1200, 900), QSize(500, 700), QSize(365, 600) }) {
+            console->window()->resize(size);
+            QTest::qWait(50);
+            QVERIFY(hostile->isInView());
+        }
+    }
+    QVERIFY(waitForSave());
+    const int settingsWrites = writes->count();
+    const qint64 seconds = probe->elapsedMs() / 1000;
+    const qint64 growthKiB = peakResidentKiB() - peakBeforeKiB;
+    const qint64 gapMs = probe->longestGapMs();
+    const QStringList written = tally->tally();
+    tally.reset();
+    const bool connected
+        = controller().hasClient() && console->status() == QLatin1String("Connected ADMIN");
+    qInfo("longest poll gap %lld ms, peak memory growth %.1f MiB, connection %s, %d settings "
+          "writes in %lld s",
+          gapMs, double(growthKiB) / 1024, connected ? "kept" : "lost", settingsWrites, seconds);
+
+    QCOMPARE(written, messages);
+    QVERIFY2(gapMs <= longestPollGapMs, qPrintable(QStringLiteral("%1 ms").arg(gapMs)));
+    // Under AddressSanitizer freed memory is held back and every allocation carries more: the
+    // figure would say little about the client.
+    if (!underAddressSanitizer)
+        QVERIFY2(growthKiB <= memoryMarginKiB,
+                 qPrintable(QStringLiteral("%1 MiB").arg(double(growthKiB) / 1024)));
+    QVERIFY(connected);
+    // Once a second during a burst, and once at its end.
+    QVERIFY2(settingsWrites <= seconds + 2,
+             qPrintable(QStringLiteral("%1 writes in %2 s").arg(settingsWrites).arg(seconds)));
+
+    // A channel added now works as ever; on a full page the operator makes room first.
+    controller().setRecording(true);
+    if (column().size() == Protocol::Limits::channelWidgets)
+        emit column().first()->signal_removeRequest();
+    QVERIFY(addPolledChannel(freshKey));
+}
+
+QTEST_MAIN(TestHostileReplies)
+#include "tst_hostilereplies.moc"
