@@ -473,9 +473,7 @@ void TestHostileReplies::staysResponsive()
     controller().send(replies);
     QVERIFY(console->syncReplies(attackTimeoutMs));
     console->modalDialogs().cancel();
-    QCOMPARE(shownRows, pickerRows);
-    QCOMPARE(rowsAfterFilter, filteredRows);
-    QCOMPARE(column().size(), columnBefore + widgets);
+    const qsizetype added = column().size() - columnBefore;
 
     if (attack == Attack::Resizes) {
         ChannelWidget *hostile = widgetFor(hostileKey);
@@ -500,7 +498,6 @@ void TestHostileReplies::staysResponsive()
           "writes in %lld s",
           gapMs, double(growthKiB) / 1024, connected ? "kept" : "lost", settingsWrites, seconds);
 
-    QCOMPARE(written, messages);
     QVERIFY2(gapMs <= longestPollGapMs, qPrintable(QStringLiteral("%1 ms").arg(gapMs)));
     // Under AddressSanitizer freed memory is held back and every allocation carries more: the
     // figure would say little about the client.
@@ -511,6 +508,10 @@ void TestHostileReplies::staysResponsive()
     // Once a second during a burst, and once at its end.
     QVERIFY2(settingsWrites <= seconds + 2,
              qPrintable(QStringLiteral("%1 writes in %2 s").arg(settingsWrites).arg(seconds)));
+    QCOMPARE(written, messages);
+    QCOMPARE(added, qsizetype(widgets));
+    QCOMPARE(shownRows, pickerRows);
+    QCOMPARE(rowsAfterFilter, filteredRows);
 
     // A channel added now works as ever; on a full page the operator makes room first.
     controller().setRecording(true);

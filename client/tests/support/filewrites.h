@@ -9,6 +9,9 @@
 
 // Counts the times a file is written whole, as QSettings does it here: a new copy renamed over
 // it. (The copy's close may be reported under the new name too, so closes are not counted.)
+// The kernel merges an event into the one before it when both are alike and the first is still
+// unread, so two renames onto the file in a row would count once: the copy's move away from its
+// own name, unlike each time, is watched as well and keeps them apart.
 // Linux only (inotify), and header only, so that the portable support library does not need it:
 // only the suites listed as Linux-only include it.
 class FileWrites
@@ -17,7 +20,8 @@ public:
     explicit FileWrites(const QString &file)
         : name(QFileInfo(file).fileName().toUtf8()), fd(inotify_init1(IN_NONBLOCK))
     {
-        inotify_add_watch(fd, QFile::encodeName(QFileInfo(file).path()).constData(), IN_MOVED_TO);
+        inotify_add_watch(fd, QFile::encodeName(QFileInfo(file).path()).constData(),
+                          IN_MOVED_FROM | IN_MOVED_TO);
     }
     ~FileWrites() { ::close(fd); }
     FileWrites(const FileWrites &) = delete;
