@@ -237,10 +237,18 @@ void compare(int rounds, const char *clientName, Client client, const char *base
     printFigure("ratio picker / baseline (per round)", ratio);
 }
 
+// The offscreen platform says for every window shown that it cannot pass size hints on.
+void dropSizeHintNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.contains(QLatin1String("propagateSizeHints")))
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(dropSizeHintNotes);
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
     std::printf("%d rounds, milliseconds, %d entries:\n", rounds, entryCount);

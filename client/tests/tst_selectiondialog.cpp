@@ -306,7 +306,7 @@ void SelectionDialogTest::keyColumnFitsTheFirstRows_data()
     QTest::addColumn<bool>("fitted");
     QTest::newRow("wide key on the last row measured")
         << Protocol::Limits::pickerMeasuredRows - 1 << true;
-    QTest::newRow("wide key on the first row not measured")
+    QTest::newRow("wide key on the first row past the sample")
         << Protocol::Limits::pickerMeasuredRows << false;
 }
 
