@@ -1,6 +1,6 @@
 // Milliseconds that the operator waits on the channel picker over a controller's longest list:
-// 100,000 entries, with names of 156 bytes (as many as one reply line holds) and of 1,024 bytes
-// (the longest name a list may carry).
+// 100,000 entries, with names of 156 bytes (about the longest that one reply line leaves room for)
+// and of 1,024 bytes (the longest name a list may carry).
 //  - Opening: the dialog built, filled with setKeyNamePairs, shown and painted for the first time.
 //    Baseline: a bare QTableView over a minimal table model of the same rows, shown and painted.
 //  - One keystroke in the filter, from the empty filter to one letter, until the table has been
@@ -209,8 +209,8 @@ Figure figureOf(std::vector<double> values)
 void printFigure(const char *label, const std::vector<double> &values)
 {
     const Figure f = figureOf(values);
-    std::printf("  %-46s median %9.2f  quartiles %9.2f-%9.2f  range %9.2f-%9.2f\n", label,
-                f.median, f.lowerQuartile, f.upperQuartile, f.lowest, f.highest);
+    std::printf("  %-46s median %9.2f  quartiles %9.2f-%9.2f  range %9.2f-%9.2f\n", label, f.median,
+                f.lowerQuartile, f.upperQuartile, f.lowest, f.highest);
 }
 
 // Runs both contenders rounds times, in alternating order, and prints their figures and ratio.

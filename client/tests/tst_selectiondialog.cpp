@@ -186,12 +186,12 @@ void SelectionDialogTest::filter_data()
     QTest::newRow("expression characters act")
         << QStringList { "oil|water" } << QStringList { "oil_temp", "OIL", "water" };
     // Either alternative anywhere in the text, as each offset of the text is tried.
-    QTest::newRow("alternative within a word") << QStringList { "z|speed" }
-                                               << QStringList { "engine.speed" };
+    QTest::newRow("alternative within a word")
+        << QStringList { "z|speed" } << QStringList { "engine.speed" };
     QTest::newRow("alternative within one of two words")
         << QStringList { "temperature|speed engine" } << QStringList { "engine.speed" };
-    QTest::newRow("anchors of the text") << QStringList { "^oil temp$" }
-                                         << QStringList { "oil_temp" };
+    QTest::newRow("anchors of the text")
+        << QStringList { "^oil temp$" } << QStringList { "oil_temp" };
     // Only a cell with 42 letters x survives an invalid expression.
     QTest::newRow("unbalanced parenthesis") << QStringList { "(oil" } << QStringList { "water" };
     QTest::newRow("corrected") << QStringList { "(oil", "(oil)" }

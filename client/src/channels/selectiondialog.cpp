@@ -19,8 +19,8 @@
 
 namespace {
 // Fills the rows anew while the proxy is detached from the model: rows appended under the proxy
-// are filtered and announced to the table one by one, which takes seconds for a long list. Once
-// filled, the proxy takes the model back in one reset.
+// are filtered and announced to the table one by one, which freezes the window for a list of
+// 100,000 channels. Once filled, the proxy takes the model back in one reset.
 class RowFill
 {
 public:
@@ -85,9 +85,9 @@ SelectionDialog::SelectionDialog(QWidget *parent, const QString &title) : QDialo
     tableView->verticalHeader()->hide();
     tableView->horizontalHeader()->hide();
     tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // Sized from the first rows only: measuring every text of a long list would take seconds.
-    tableView->horizontalHeader()->setResizeContentsPrecision(
-        Protocol::Limits::pickerMeasuredRows);
+    // Sized from the first rows only: the texts are measured again at every change of the filter,
+    // and a thousand names of a kilobyte each take long to measure.
+    tableView->horizontalHeader()->setResizeContentsPrecision(Protocol::Limits::pickerMeasuredRows);
     tableView->horizontalHeader()->setStretchLastSection(true);
     tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableView->setSelectionMode(QAbstractItemView::SingleSelection);
