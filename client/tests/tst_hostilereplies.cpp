@@ -97,7 +97,7 @@ QByteArray setupBurst(int count)
 // count entries with names of nameBytes letters; when withShortEntry, one short entry first,
 // so that a picker opens even when the others are dropped. A count of 1 makes the one name as
 // long as the line bound allows when nameBytes is 0.
-[[maybe_unused]] QByteArray channelList(int count, int nameBytes, bool withShortEntry)
+QByteArray channelList(int count, int nameBytes, bool withShortEntry)
 {
     QByteArray line = "LIST-CHANNELS ";
     if (withShortEntry)
@@ -345,6 +345,8 @@ void TestHostileReplies::staysResponsive_data()
         = QStringLiteral("Channel setup document with more than 1024 elements dropped");
     const QString widgetBound
         = QStringLiteral("Channel widgets limit of 5000 reached, setup dropped");
+    const QString longNames
+        = QStringLiteral("Channel list entries with names longer than 1024 bytes skipped");
     const int attributeBound = int(setupElementAttributes);
     const int attributesBound = int(setupDocumentAttributes);
     const int elementBound = int(setupDocumentElements);
@@ -382,6 +384,22 @@ void TestHostileReplies::staysResponsive_data()
         << setupBurst(30000) << Attack::Replies
         << QStringList { tallied(30000 - int(channelWidgets) + 1, widgetBound) }
         << int(channelWidgets) - 1 << -1 << -1;
+    QTest::newRow("100000 entries of 156-byte names")
+        << channelList(int(channelListEntries), 156, false) << Attack::Picker << QStringList() << 0
+        << int(channelListEntries) << -1;
+    // As many as the line holds, each name at the bound: the filter's dearest list.
+    QTest::newRow("names at the bound, a letter typed")
+        << channelList(16000, int(channelNameBytes), false) << Attack::PickerFilter << QStringList()
+        << 0 << 16000 << 0;
+    QTest::newRow("names over the bound")
+        << channelList(1000, int(channelNameBytes) + 1, true) << Attack::Picker
+        << QStringList { tallied(1, longNames) } << 0 << 1 << -1;
+    QTest::newRow("one name as long as a line")
+        << channelList(1, 0, true) << Attack::Picker << QStringList { tallied(1, longNames) } << 0
+        << 1 << -1;
+    QTest::newRow("1000 names of 16000 bytes, a letter typed")
+        << channelList(1000, 16000, true) << Attack::PickerFilter
+        << QStringList { tallied(1, longNames) } << 0 << 1 << 0;
     // Drawn, and cut to what shows: after "[] " (no unit), one cluster of the letter and as many
     // marks as one cluster keeps, or as many format characters as one text keeps.
     const QString titleCut
