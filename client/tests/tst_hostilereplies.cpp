@@ -40,9 +40,11 @@ constexpr bool underAddressSanitizer = false;
 constexpr bool underAddressSanitizer = false;
 #endif
 
-// The longest the poll timer may go without firing. The sanitizers make every step several
-// times slower; what this holds against are stalls of whole seconds, which stay far above it.
-constexpr qint64 longestPollGapMs = underAddressSanitizer ? 2000 : 500;
+// The longest the poll timer may go without firing. Under the sanitizers every allocation is
+// checked and recorded, and a step that makes hundreds of thousands of them (the picker's rows
+// for a list at its bound) runs up to eight times slower beside other suites; what this holds
+// against are stalls of many seconds, which stay far above even that.
+constexpr qint64 longestPollGapMs = underAddressSanitizer ? 8 * 500 : 500;
 // What the peak resident size may grow by over one row: the page full of widgets, the longest
 // line held while it is read, and the test's own copy of what it sends.
 constexpr qint64 memoryMarginKiB = 128 * 1024;
