@@ -97,21 +97,24 @@ QByteArray setupBurst(int count)
 }
 
 // count entries with names of nameBytes letters; when withShortEntry, one short entry first,
-// so that a picker opens even when the others are dropped. A count of 1 makes the one name as
-// long as the line bound allows when nameBytes is 0.
+// so that a picker opens even when the others are dropped.
 QByteArray channelList(int count, int nameBytes, bool withShortEntry)
 {
     QByteArray line = "LIST-CHANNELS ";
     if (withShortEntry)
         line += "short:Short;";
-    if (nameBytes == 0)
-        return line + "big:" + QByteArray(Protocol::Limits::lineBytes - line.size() - 4, 'n')
-            + '\n';
     const QByteArray name(nameBytes, 'n');
     for (int i = 0; i < count; ++i)
         line += 'k' + QByteArray::number(i).rightJustified(6, '0') + ':' + name + ';';
     line.chop(1);
     return line + '\n';
+}
+
+// A short entry, then one whose name fills the line up to its bound.
+QByteArray nameAsLongAsALine()
+{
+    const QByteArray start = "LIST-CHANNELS short:Short;big:";
+    return start + QByteArray(Protocol::Limits::lineBytes - start.size(), 'n') + '\n';
 }
 
 QByteArray displayNameSetup(const QString &name)
@@ -397,8 +400,8 @@ void TestHostileReplies::staysResponsive_data()
         << channelList(1000, int(channelNameBytes) + 1, true) << Attack::Picker
         << QStringList { tallied(1, longNames) } << 0 << 1 << -1;
     QTest::newRow("one name as long as a line")
-        << channelList(1, 0, true) << Attack::Picker << QStringList { tallied(1, longNames) } << 0
-        << 1 << -1;
+        << nameAsLongAsALine() << Attack::Picker << QStringList { tallied(1, longNames) } << 0 << 1
+        << -1;
     QTest::newRow("1000 names of 16000 bytes, a letter typed")
         << channelList(1000, 16000, true) << Attack::PickerFilter
         << QStringList { tallied(1, longNames) } << 0 << 1 << 0;
@@ -413,7 +416,8 @@ void TestHostileReplies::staysResponsive_data()
     QTest::newRow("display name of 170000 right-to-left isolates")
         << setup(displayNameSetup(QString(170000, QChar(0x2067)))) << Attack::Resizes
         << QStringList { tallied(1, titleCut.arg(3 + formatCharacters)) } << 1 << -1 << -1;
-    // The probe and the long key: each asked for once.
+    // Each key asked for once, as the output drains: every copy queued would be far over the
+    // memory margin.
     QTest::newRow("1 KiB key remembered 50000 times")
         << QByteArray() << Attack::RememberedKeys << QStringList() << 0 << -1 << -1;
 }
