@@ -190,10 +190,13 @@ private:
         tabs = console.child<QTabWidget>("mainTabs");
         dataScrollArea = console.child<QScrollArea>("dataScrollArea");
         dataPage = tabs->indexOf(dataScrollArea);
+        // The channel widgets' parent, whose children are far fewer than the window's.
+        dataColumn = console.child<QWidget>("dataWidget");
         tabs->setCurrentIndex(dataPage);
         console.controller().send("CHANNEL-SETUP " + syncKey + ' ' + syncDocument + '\n');
         FUZZ_CHECK(waitUntil([&] {
-            const QList<ChannelWidget *> widgets = window->findChildren<ChannelWidget *>();
+            const QList<ChannelWidget *> widgets
+                = dataColumn->findChildren<ChannelWidget *>(Qt::FindDirectChildrenOnly);
             for (ChannelWidget *widget : widgets) {
                 if (widget->key().toUtf8() == syncKey)
                     syncWidget = widget;
@@ -229,7 +232,8 @@ private:
     // values, a few of them.
     void paintChangedWidgets()
     {
-        const QList<ChannelWidget *> widgets = console.window()->findChildren<ChannelWidget *>();
+        const QList<ChannelWidget *> widgets
+            = dataColumn->findChildren<ChannelWidget *>(Qt::FindDirectChildrenOnly);
         QHash<const ChannelWidget *, qsizetype> sizes;
         sizes.reserve(widgets.size());
         int painted = 0;
@@ -257,6 +261,7 @@ private:
     ReplyReader *replyReader = nullptr;
     QTabWidget *tabs = nullptr;
     QScrollArea *dataScrollArea = nullptr;
+    QWidget *dataColumn = nullptr;
     int dataPage = 0;
     QPointer<ChannelWidget> syncWidget;
     // The history length of every widget after the last input; the keys are only compared.
