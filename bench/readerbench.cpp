@@ -305,14 +305,17 @@ int main(int argc, char **argv)
 
     MainWindow window;
     auto *status = window.findChild<QLabel *>(QStringLiteral("statusLabel"));
+    if (!waitUntil([status] { return status->text() == QLatin1String("Connected ADMIN"); }, 10000))
+        qFatal("no login");
+    // The pages are filled once the window has started, before the login's replies are read.
     auto *data = window.findChild<QWidget *>(QStringLiteral("dataWidget"));
     auto *doneButton = window.findChild<QPushButton *>(QStringLiteral("outputButton8"));
+    if (!data || !doneButton)
+        qFatal("the window's pages were not filled");
     const auto shownChannels = [data] {
         // Everything on the page but the "ADD" button.
         return int(data->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size()) - 1;
     };
-    if (!waitUntil([status] { return status->text() == QLatin1String("Connected ADMIN"); }, 10000))
-        qFatal("no login");
     waitUntil([&] { return shownChannels() >= channelCount; }, 3000);
     // The reader alone: no polls written while it runs.
     window.findChild<QTimer *>(QStringLiteral("dataPollingTimer"))->stop();

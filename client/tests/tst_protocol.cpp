@@ -339,6 +339,10 @@ void TestProtocol::channelList_data()
     QTest::newRow("UTF-8 name") << QByteArray("t:%C3%96l")
                                 << Entries { { "t", QStringLiteral("\u00d6l") } };
     QTest::newRow("CR stays in the last name") << QByteArray("k:n\r") << Entries { { "k", "n\r" } };
+    const QByteArray longName(Protocol::Limits::channelNameBytes, 'n');
+    QTest::newRow("name at the bound kept whole")
+        << QByteArray("k:" + longName + ";a:" + longName + "n;b:B")
+        << Entries { { "k", QString::fromLatin1(longName) }, { "b", "B" } };
 }
 
 void TestProtocol::channelList()
@@ -369,6 +373,30 @@ void TestProtocol::channelListBounds_data()
         << QStringList { keyMessage };
     QTest::newRow("keys over the bound skipped, one message")
         << QByteArray(longKey + "k:n;a:A;" + longKey + "%41:m") << 1 << QStringList { keyMessage };
+
+    // The name bound counts the bytes after percent-decoding.
+    const QByteArray longName(Protocol::Limits::channelNameBytes, 'n');
+    const QString nameMessage
+        = QStringLiteral("Channel list entries with names longer than 1024 bytes skipped");
+    QTest::newRow("name at the bound") << QByteArray("k:" + longName) << 1 << QStringList();
+    QTest::newRow("name over the bound skipped")
+        << QByteArray("k:" + longName + "n;a:A") << 1 << QStringList { nameMessage };
+    QTest::newRow("encoded name at the bound")
+        << QByteArray("k:" + QByteArray("%C3%96").repeated(512)) << 1 << QStringList();
+    QTest::newRow("encoded name over the bound skipped")
+        << QByteArray("k:" + QByteArray("%41").repeated(1025) + ";a:A") << 1
+        << QStringList { nameMessage };
+    QTest::newRow("partly encoded name over the bound skipped")
+        << QByteArray("k:" + QByteArray("%41").repeated(1023) + "nn") << 0
+        << QStringList { nameMessage };
+    QTest::newRow("names over the bound skipped, one message")
+        << QByteArray("k:" + longName + "n;a:A;b:" + QByteArray(16 * 1024 * 1024, 'n')) << 1
+        << QStringList { nameMessage };
+    QTest::newRow("entries with long names do not count")
+        << QByteArray(atBound + "k:" + longName + "n") << 100000 << QStringList { nameMessage };
+    QTest::newRow("key and name over their bounds, one message each")
+        << QByteArray(longKey + "k:n;k:" + longName + "n;a:A") << 1
+        << QStringList { keyMessage, nameMessage };
 }
 
 void TestProtocol::channelListBounds()

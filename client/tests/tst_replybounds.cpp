@@ -309,6 +309,12 @@ void TestReplyBounds::refusedReplies_data()
         "LIST-CHANNELS " + QByteArray("k:n;").repeated(Protocol::Limits::channelListEntries + 1)
         + '\n') << QStringList { QStringLiteral("Channel list longer than 100000 entries dropped") }
                                                << QStringList();
+    QTest::newRow("list whose only name is over the bound")
+        << QByteArray("LIST-CHANNELS k:" + QByteArray(Protocol::Limits::channelNameBytes + 1, 'n')
+                      + '\n')
+        << QStringList { QStringLiteral(
+               "Channel list entries with names longer than 1024 bytes skipped") }
+        << QStringList();
     QTest::newRow("label flood")
         << QByteArray("OUTPUT-LABEL 0 " + QByteArray("%0A").repeated(100000) + '\n')
         << QStringList { QStringLiteral("Output label over 2 lines of 32 characters dropped") }

@@ -3,10 +3,13 @@
 
 #include "channelsetup.h"
 #include "colourtable.h"
+#include "displaylimits.h"
+#include "protocollimits.h"
 #include "selectiondialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,6 +17,7 @@
 #include <QTest>
 #include <QTranslator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,6 +103,12 @@ private slots:
     void pairsFillKeyAndName();
     void filter_data();
     void filter();
+    void filterOverLinesAndLongNames_data();
+    void filterOverLinesAndLongNames();
+    void rowsAreFilledInOneGo_data();
+    void rowsAreFilledInOneGo();
+    void keyColumnFitsTheFirstRows_data();
+    void keyColumnFitsTheFirstRows();
     void firstTypedLetterMakesARowCurrent();
     void navigation_data();
     void navigation();
@@ -175,6 +185,13 @@ void SelectionDialogTest::filter_data()
     QTest::newRow("edge spaces") << QStringList { " oil " } << QStringList { "oil_temp", "OIL" };
     QTest::newRow("expression characters act")
         << QStringList { "oil|water" } << QStringList { "oil_temp", "OIL", "water" };
+    // Either alternative anywhere in the text, as each offset of the text is tried.
+    QTest::newRow("alternative within a word")
+        << QStringList { "z|speed" } << QStringList { "engine.speed" };
+    QTest::newRow("alternative within one of two words")
+        << QStringList { "temperature|speed engine" } << QStringList { "engine.speed" };
+    QTest::newRow("anchors of the text")
+        << QStringList { "^oil temp$" } << QStringList { "oil_temp" };
     // Only a cell with 42 letters x survives an invalid expression.
     QTest::newRow("unbalanced parenthesis") << QStringList { "(oil" } << QStringList { "water" };
     QTest::newRow("corrected") << QStringList { "(oil", "(oil)" }
@@ -188,6 +205,129 @@ void SelectionDialogTest::filter()
     for (const QString &text : typed)
         fixture.filterEdit->setText(text);
     QTEST(fixture.visibleKeys(), "visible");
+}
+
+void SelectionDialogTest::filterOverLinesAndLongNames_data()
+{
+    QTest::addColumn<Pairs>("pairs");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("visible");
+    const QString longName(Protocol::Limits::channelNameBytes - 1, QLatin1Char('n'));
+
+    // The words are looked for within one line of a name, but on any line of it.
+    QTest::newRow("word on a later line")
+        << Pairs { { "a", "first\nsecond oil" }, { "b", "first" } } << "oil" << QStringList { "a" };
+    QTest::newRow("words on one later line")
+        << Pairs { { "a", "first\ntemp oil" } } << "oil temp" << QStringList { "a" };
+    QTest::newRow("words on different lines")
+        << Pairs { { "a", "oil\ntemp" }, { "b", "oil temp" } } << "oil temp" << QStringList { "b" };
+    QTest::newRow("word at the end of the longest name")
+        << Pairs { { "a", longName + "z" }, { "b", longName + "n" } } << "Z" << QStringList { "a" };
+    QTest::newRow("words at both ends of the longest name")
+        << Pairs { { "a", "y" + longName.chopped(1) + "z" }, { "b", longName + "z" } } << "z y"
+        << QStringList { "a" };
+}
+
+void SelectionDialogTest::filterOverLinesAndLongNames()
+{
+    QFETCH(Pairs, pairs);
+    QFETCH(QString, typed);
+    SelectionDialog dialog;
+    dialog.setKeyNamePairs(pairs);
+    dialog.findChild<QLineEdit *>()->setText(typed);
+    const QAbstractItemModel *model = dialog.findChild<QTableView *>()->model();
+    QStringList visible;
+    for (int row = 0; row < model->rowCount(); ++row)
+        visible.append(model->index(row, 0).data().toString());
+    QTEST(visible, "visible");
+}
+
+void SelectionDialogTest::rowsAreFilledInOneGo_data()
+{
+    QTest::addColumn<int>("fill");
+    QTest::newRow("pairs") << 0;
+    QTest::newRow("setups") << 1;
+    QTest::newRow("entries") << 2;
+    QTest::newRow("entries, unavailable hidden") << 3;
+}
+
+// Rows announced to the table one at a time are filtered and laid out one at a time: the table
+// hears of a new list once.
+void SelectionDialogTest::rowsAreFilledInOneGo()
+{
+    QFETCH(int, fill);
+    constexpr int rows = 5;
+    std::vector<ChannelSetup> channels(rows);
+    std::vector<ChannelEntry> entries;
+    Pairs pairs;
+    QList<ChannelSetup *> setups;
+    QList<ChannelEntry *> entryList;
+    for (int i = 0; i < rows; ++i) {
+        channels[i].key = QStringLiteral("k%1").arg(i);
+        pairs.append({ channels[i].key, QStringLiteral("n") });
+        setups.append(&channels[i]);
+        entries.push_back({ &channels[i], i != 0 });
+    }
+    for (ChannelEntry &entry : entries)
+        entryList.append(&entry);
+
+    SelectionDialog dialog;
+    if (fill == 3)
+        dialog.setEntries(entryList);
+    const QAbstractItemModel *model = dialog.findChild<QTableView *>()->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    switch (fill) {
+    case 0:
+        dialog.setKeyNamePairs(pairs);
+        break;
+    case 1:
+        dialog.setSetups(setups);
+        break;
+    case 2:
+        dialog.setEntries(entryList);
+        break;
+    default:
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "slot_updateUnavailableChannelsVisibility",
+                                          Q_ARG(bool, true)));
+        break;
+    }
+    QCOMPARE(model->rowCount(), fill == 3 ? rows - 1 : rows);
+    QCOMPARE(model->index(model->rowCount() - 1, 0).data().toString(), QStringLiteral("k4"));
+    QVERIFY2(inserted.count() + removed.count() <= 1,
+             qPrintable(QStringLiteral("%1 insertions, %2 removals")
+                            .arg(inserted.count())
+                            .arg(removed.count())));
+}
+
+void SelectionDialogTest::keyColumnFitsTheFirstRows_data()
+{
+    QTest::addColumn<int>("wideRow");
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("wide key on the last row measured")
+        << Protocol::Limits::pickerMeasuredRows - 1 << true;
+    QTest::newRow("wide key on the first row past the sample")
+        << Protocol::Limits::pickerMeasuredRows << false;
+}
+
+// The key column is as wide as the widest key of the first rows, and no wider for later rows.
+void SelectionDialogTest::keyColumnFitsTheFirstRows()
+{
+    QFETCH(int, wideRow);
+    const QString wideKey(200, QLatin1Char('W'));
+    Pairs pairs;
+    for (int row = 0; row < Protocol::Limits::pickerMeasuredRows + 10; ++row)
+        pairs.append({ row == wideRow ? wideKey : QStringLiteral("k%1").arg(row), "name" });
+    SelectionDialog dialog;
+    dialog.setKeyNamePairs(pairs);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *tableView = dialog.findChild<QTableView *>();
+    const int keyWidth = tableView->fontMetrics().horizontalAdvance(wideKey);
+    const int shortKeyWidth = tableView->fontMetrics().horizontalAdvance(QStringLiteral("k99"));
+    const int column = tableView->horizontalHeader()->sectionSize(0);
+    QVERIFY2(column >= shortKeyWidth, qPrintable(QString::number(column)));
+    QTEST(column >= keyWidth, "fitted");
 }
 
 void SelectionDialogTest::firstTypedLetterMakesARowCurrent()

@@ -25,4 +25,8 @@ constexpr qsizetype graphemeCharacters = 32;
 // draw nothing, but each isolate or embedding opens a level the layout keeps. A name needs a few.
 constexpr qsizetype formatCharacters = 64;
 
+// The rows of the picker whose texts size its columns: a controller may list 100,000 channels,
+// and measuring each of their texts at every change of the filter would take seconds.
+constexpr int pickerMeasuredRows = 100;
+
 } // namespace Protocol::Limits

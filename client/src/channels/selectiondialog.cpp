@@ -2,6 +2,7 @@
 
 #include "channelsetup.h"
 #include "colourtable.h"
+#include "displaylimits.h"
 
 #include <QDialogButtonBox>
 #include <QFocusEvent>
@@ -15,6 +16,40 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+
+namespace {
+// Fills the rows anew while the proxy is detached from the model: rows appended under the proxy
+// are filtered and announced to the table one by one, which freezes the window for a list of
+// 100,000 channels. Once filled, the proxy takes the model back in one reset.
+class RowFill
+{
+public:
+    RowFill(QStandardItemModel *rowModel, QSortFilterProxyModel *rowProxy)
+        : model(rowModel), proxy(rowProxy)
+    {
+        proxy->setSourceModel(nullptr);
+        model->removeRows(0, model->rowCount());
+    }
+    ~RowFill() { proxy->setSourceModel(model); }
+    RowFill(const RowFill &) = delete;
+    RowFill &operator=(const RowFill &) = delete;
+
+    void append(const QString &key, const QString &name, const QBrush &background = QBrush())
+    {
+        auto *keyItem = new QStandardItem(key);
+        auto *nameItem = new QStandardItem(name);
+        if (background.style() != Qt::NoBrush) {
+            keyItem->setBackground(background);
+            nameItem->setBackground(background);
+        }
+        model->appendRow({ keyItem, nameItem });
+    }
+
+private:
+    QStandardItemModel *model;
+    QSortFilterProxyModel *proxy;
+};
+} // namespace
 
 SelectionDialog::SelectionDialog(QWidget *parent, const QString &title) : QDialog(parent)
 {
@@ -50,6 +85,9 @@ SelectionDialog::SelectionDialog(QWidget *parent, const QString &title) : QDialo
     tableView->verticalHeader()->hide();
     tableView->horizontalHeader()->hide();
     tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized from the first rows only: the texts are measured again at every change of the filter,
+    // and a thousand names of a kilobyte each take long to measure.
+    tableView->horizontalHeader()->setResizeContentsPrecision(Protocol::Limits::pickerMeasuredRows);
     tableView->horizontalHeader()->setStretchLastSection(true);
     tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -68,15 +106,17 @@ SelectionDialog::~SelectionDialog() = default;
 void SelectionDialog::setKeyNamePairs(const QList<QPair<QString, QString>> &pairs)
 {
     keyNamePairs = pairs;
+    RowFill fill(model, proxyModel);
     for (const auto &pair : pairs)
-        appendRow(pair.first, pair.second);
+        fill.append(pair.first, pair.second);
 }
 
 void SelectionDialog::setSetups(const QList<ChannelSetup *> &channelSetups)
 {
     setups = channelSetups;
+    RowFill fill(model, proxyModel);
     for (const ChannelSetup *setup : channelSetups)
-        appendRow(setup->key, setup->displayName);
+        fill.append(setup->key, setup->displayName);
 }
 
 void SelectionDialog::setEntries(const QList<ChannelEntry *> &entries)
@@ -152,9 +192,13 @@ void SelectionDialog::slot_acceptDialog()
 void SelectionDialog::slot_setFilter(QString pattern)
 {
     // Every space-separated word becomes a look-ahead, so the words match in any order. The text
-    // is taken as an expression on purpose: its special characters keep their meaning.
-    QString expression = QStringLiteral("(?=.*") + pattern + QStringLiteral(")");
-    expression.replace(QStringLiteral(" "), QStringLiteral(")(?=.*"));
+    // is taken as an expression on purpose: its special characters keep their meaning, and each
+    // word is a group of its own, so that an alternative in it stays within the word. The
+    // look-aheads are tried at the start of each line only: a look-ahead that holds further into
+    // a line holds at its start too, and trying them at every offset costs the square of the
+    // text's length.
+    QString expression = QStringLiteral("(?m:^)(?=.*?(?:") + pattern + QStringLiteral("))");
+    expression.replace(QStringLiteral(" "), QStringLiteral("))(?=.*?(?:"));
     const QRegularExpression filter(expression, QRegularExpression::CaseInsensitiveOption);
     if (filter.isValid()) {
         proxyModel->setFilterRegularExpression(filter);
@@ -176,28 +220,18 @@ void SelectionDialog::slot_activated(QModelIndex index)
 void SelectionDialog::slot_updateUnavailableChannelsVisibility(bool hideUnavailable)
 {
     visibleEntries.clear();
-    model->removeRows(0, model->rowCount());
+    RowFill fill(model, proxyModel);
     const QBrush unavailableBrush(appColours.unavailableRowColour, Qt::SolidPattern);
     for (ChannelEntry *entry : std::as_const(allEntries)) {
         if (hideUnavailable && !entry->available)
             continue;
         visibleEntries.append(entry);
-        auto *keyItem = new QStandardItem(entry->setup->key);
-        auto *nameItem = new QStandardItem(entry->setup->displayName);
-        if (!entry->available) {
-            keyItem->setBackground(unavailableBrush);
-            nameItem->setBackground(unavailableBrush);
-        }
-        model->appendRow({ keyItem, nameItem });
+        fill.append(entry->setup->key, entry->setup->displayName,
+                    entry->available ? QBrush() : unavailableBrush);
     }
 }
 
 qsizetype SelectionDialog::selectedSourceRow() const
 {
     return proxyModel->mapToSource(selectedIndex).row();
-}
-
-void SelectionDialog::appendRow(const QString &key, const QString &name)
-{
-    model->appendRow({ new QStandardItem(key), new QStandardItem(name) });
 }

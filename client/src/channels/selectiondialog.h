@@ -53,7 +53,6 @@ private slots:
 
 private:
     qsizetype selectedSourceRow() const;
-    void appendRow(const QString &key, const QString &name);
 
     QLineEdit *filterEdit = nullptr;
     QTableView *tableView = nullptr;

@@ -111,6 +111,21 @@ std::optional<QByteArray> decodedKeyWord(QByteArrayView word)
     return key;
 }
 
+// A channel name's decoded bytes, or nothing when they are over the bound. A word of more than
+// three bytes for each one allowed cannot decode within it ("%XX" is the shortest a byte gets), so
+// it is refused before anything is copied.
+std::optional<QByteArray> decodedNameWord(QByteArrayView word)
+{
+    if (word.size() > 3 * Limits::channelNameBytes)
+        return std::nullopt;
+    QByteArray name;
+    name.reserve(word.size());
+    appendPercentDecoded(name, word);
+    if (name.size() > Limits::channelNameBytes)
+        return std::nullopt;
+    return name;
+}
+
 struct ReplyKey
 {
     QByteArray decoded;
@@ -252,6 +267,7 @@ QList<ChannelListEntry> parseChannelList(QByteArrayView word)
 {
     QList<ChannelListEntry> entries;
     bool keySkipped = false;
+    bool nameSkipped = false;
     qsizetype start = 0;
     while (start <= word.size()) {
         qsizetype end = word.indexOf(';', start);
@@ -262,11 +278,16 @@ QList<ChannelListEntry> parseChannelList(QByteArrayView word)
         const qsizetype colon = entry.indexOf(':');
         if (colon < 0 || entry.indexOf(':', colon + 1) >= 0)
             continue;
-        QByteArray key;
-        appendPercentDecoded(key, entry.first(colon));
-        key = channelKeyForm(key);
-        if (key.size() > Limits::keyBytes) {
+        std::optional<QByteArray> key = decodedKeyWord(entry.first(colon));
+        if (key)
+            key = channelKeyForm(*key);
+        if (!key || key->size() > Limits::keyBytes) {
             keySkipped = true;
+            continue;
+        }
+        const std::optional<QByteArray> name = decodedNameWord(entry.sliced(colon + 1));
+        if (!name) {
+            nameSkipped = true;
             continue;
         }
         if (entries.size() == Limits::channelListEntries) {
@@ -274,14 +295,16 @@ QList<ChannelListEntry> parseChannelList(QByteArrayView word)
                                       .arg(Limits::channelListEntries);
             return {};
         }
-        QByteArray name;
-        appendPercentDecoded(name, entry.sliced(colon + 1));
-        entries.append({ QString::fromUtf8(key), QString::fromUtf8(name) });
+        entries.append({ QString::fromUtf8(*key), QString::fromUtf8(*name) });
     }
     if (keySkipped)
         qDebug().noquote() << QStringLiteral(
                                   "Channel list entries with keys longer than %1 bytes skipped")
                                   .arg(Limits::keyBytes);
+    if (nameSkipped)
+        qDebug().noquote() << QStringLiteral(
+                                  "Channel list entries with names longer than %1 bytes skipped")
+                                  .arg(Limits::channelNameBytes);
     return entries;
 }
 

@@ -68,8 +68,9 @@ QByteArray percentDecode(const QByteArray &word);
 QByteArray channelKeyForm(const QByteArray &bytes);
 
 // "key:name;key:name": entries that are not exactly one key and one name are skipped, and so are
-// entries whose key (in its one form) is over the key bound; a list with more usable entries than
-// the picker's bound is refused whole (empty result).
+// entries whose key (in its one form) is over the key bound or whose decoded name is over the
+// name bound; a list with more usable entries than the picker's bound is refused whole (empty
+// result).
 QList<ChannelListEntry> parseChannelList(QByteArrayView word);
 // An output index: a decimal integer from 0 to 7.
 std::optional<int> parseOutputIndex(QByteArrayView word);
