@@ -10,13 +10,15 @@
 //      the n-th picker of the input, modulo its rows
 //   3  bit 0: the controller stops reading until the window's output is congested, so that the
 //      reader pauses and resumes; bits 1-3 all set: the "DATA" page is hidden while the stream is
-//      handled (showing it again lays out and paints every widget, so it is the rarer case);
+//      handled (showing it again lays out every widget, so it is the rarer case);
 //      bits 4-7: where the page is scrolled, in 15ths of its range
 //
 // One window serves many inputs, so that an input costs what its replies cost and not a window's
 // start. It is logged in, shows the "DATA" page, and holds one hidden channel of its own whose
 // value tells that everything before it has been handled. The channel widgets that an input made,
-// and those in view whose values it changed, are painted into an image as well.
+// and those in view whose values it changed, a few of them, are painted into an image; the
+// window's own frames are not painted (a picker's are). The screen is small, which keeps a
+// maximised picker cheap.
 //
 // The same stream also goes through a line reader with a small bound, in pieces, and its lines
 // are compared with the plain rule: every complete line no longer than the bound, in order, and
@@ -34,6 +36,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -42,9 +45,11 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -59,7 +64,7 @@ constexpr QSize paintedSize(400, 300);
 // Past libFuzzer's own time-out, so that a slow input is reported as one, with its input.
 constexpr int syncTimeoutMs = 60000;
 // The small line reader's rule holds for any length; past this its cost is all repetition.
-constexpr qsizetype boundedStreamBytes = 4 * 1024;
+constexpr qsizetype boundedStreamBytes = 1024;
 
 constexpr qsizetype headerBytes = 4;
 constexpr quint8 deafControllerFlag = 0x01;
@@ -70,6 +75,28 @@ constexpr int scrollSteps = 15;
 // The window's own channel: "<channel/>", shown with no setup of note.
 const QByteArray syncKey = QByteArrayLiteral("fuzz-sync");
 const QByteArray syncDocument = QByteArrayLiteral("PGNoYW5uZWwvPg==");
+
+// The screen the offscreen platform makes up: a picker is shown maximised, and the rows, header
+// and frame it lays out and paints grow with the screen, so a small one keeps a picker's cost
+// near that of the replies around it.
+const QByteArray smallScreen = QByteArrayLiteral(
+    R"({"screens": [{"name": "fuzz", "x": 0, "y": 0, "width": 480, "height": 360}]})");
+
+// The window's own frames repaint everything a value, a scroll or a layout touched, Qt's
+// scroll bars and frames included, for each input and again for the next; instead the harness
+// paints, into an image, the few widgets an input made or changed. The window stays shown, so
+// the channel widgets see themselves in view and ask for their frames as in use.
+class FramesDropped : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        return event->type() == QEvent::UpdateRequest;
+    }
+};
 
 struct Header
 {
@@ -114,8 +141,9 @@ public:
         // A line feed ends whatever the stream left open; the value that follows is the sign
         // that the reader has handled everything before it.
         const double mark = double(++syncCount);
-        console.controller().send(stream + "\nCHANNEL " + syncKey + ' '
-                                  + QByteArray::number(syncCount) + '\n');
+        console.controller().send(stream);
+        console.controller().send("\nCHANNEL " + syncKey + ' ' + QByteArray::number(syncCount)
+                                  + '\n');
         FUZZ_CHECK(waitUntil([&] {
             // Held back by our output, the reader waits for the controller to read again.
             if (deaf && replyReader->isOutputCongested())
@@ -162,10 +190,13 @@ private:
         tabs = console.child<QTabWidget>("mainTabs");
         dataScrollArea = console.child<QScrollArea>("dataScrollArea");
         dataPage = tabs->indexOf(dataScrollArea);
+        // The channel widgets' parent, whose children are far fewer than the window's.
+        dataColumn = console.child<QWidget>("dataWidget");
         tabs->setCurrentIndex(dataPage);
         console.controller().send("CHANNEL-SETUP " + syncKey + ' ' + syncDocument + '\n');
         FUZZ_CHECK(waitUntil([&] {
-            const QList<ChannelWidget *> widgets = window->findChildren<ChannelWidget *>();
+            const QList<ChannelWidget *> widgets
+                = dataColumn->findChildren<ChannelWidget *>(Qt::FindDirectChildrenOnly);
             for (ChannelWidget *widget : widgets) {
                 if (widget->key().toUtf8() == syncKey)
                     syncWidget = widget;
@@ -174,6 +205,8 @@ private:
         }));
         // Out of the column and never painted: its values cost the window nothing but the line.
         syncWidget->hide();
+        // Its first frame has been painted, and the pages it left for later are filled.
+        window->installEventFilter(&framesDropped);
         inputs = 0;
     }
 
@@ -199,7 +232,8 @@ private:
     // values, a few of them.
     void paintChangedWidgets()
     {
-        const QList<ChannelWidget *> widgets = console.window()->findChildren<ChannelWidget *>();
+        const QList<ChannelWidget *> widgets
+            = dataColumn->findChildren<ChannelWidget *>(Qt::FindDirectChildrenOnly);
         QHash<const ChannelWidget *, qsizetype> sizes;
         sizes.reserve(widgets.size());
         int painted = 0;
@@ -221,11 +255,13 @@ private:
     }
 
     ConsoleFixture console;
+    FramesDropped framesDropped;
     QTimer heartbeat;
     QImage image { paintedSize, QImage::Format_ARGB32_Premultiplied };
     ReplyReader *replyReader = nullptr;
     QTabWidget *tabs = nullptr;
     QScrollArea *dataScrollArea = nullptr;
+    QWidget *dataColumn = nullptr;
     int dataPage = 0;
     QPointer<ChannelWidget> syncWidget;
     // The history length of every widget after the last input; the keys are only compared.
@@ -299,7 +335,18 @@ void boundedReader(BoundedReaders &readers, const Header &header, const QByteArr
 // tears them down through the hook below, and libFuzzer, which ends with exit(), leaves them be.
 struct Session
 {
-    Session(int &argc, char **argv) : app(argc, argv) { }
+    Session(int &argc, char **argv) : screen(smallScreenFile()), app(argc, argv) { }
+
+    // Read by the platform plugin as the application starts.
+    static std::unique_ptr<QTemporaryFile> smallScreenFile()
+    {
+        auto file = std::make_unique<QTemporaryFile>();
+        FUZZ_CHECK(file->open() && file->write(smallScreen) == smallScreen.size() && file->flush());
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file->fileName().toLocal8Bit());
+        return file;
+    }
+
+    std::unique_ptr<QTemporaryFile> screen;
     QApplication app;
     WindowHarness harness;
     BoundedReaders readers;
@@ -309,7 +356,6 @@ Session *session = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     Fuzz::silenceMessages();
     session = new Session(*argc, *argv);
     return 0;

@@ -6,6 +6,7 @@
 #include "silentlistener.h"
 
 #include <QCryptographicHash>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,23 @@ QString connectionError(const QHostAddress &address, const char *reason)
     return QStringLiteral("connection error QHostAddress(\"%1\") \"%2\"")
         .arg(address.toString(), QLatin1String(reason));
 }
+
+// Counts the style changes of the object it watches: each style sheet set on a widget, even the
+// one it has, polishes it anew and sends one.
+class StyleChangeCounter : public QObject
+{
+public:
+    using QObject::QObject;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
 
 // A password whose digest holds a line feed, found by trying.
 QString passwordWithLineFeedInDigest()
@@ -51,6 +69,7 @@ private slots:
     void pageAndRunModeLines();
     void stepLinesRepeatWhileHeld();
     void outputLines();
+    void labelBurstKeepsCaptionStyle();
     void replyBeforeTheFirstFrame();
     void reader_data();
     void reader();
@@ -224,6 +243,30 @@ void TestSession::outputLines()
     QTest::mouseClick(child<QPushButton>("startStopButton"), Qt::LeftButton);
     QVERIFY(controller().waitForText("START-STOP\n"));
     QCOMPARE(controller().takeReceived(), QByteArray("ANALYZE\nSTART-STOP\n"));
+}
+
+// A burst of labels for one button ends with its last one shown, and the caption's style sheet,
+// already set, is not set (parsed and polished) again for any of them.
+void TestSession::labelBurstKeepsCaptionStyle()
+{
+    QVERIFY(console->startLoggedIn());
+    auto *f4 = child<QPushButton>("outputButton4");
+    controller().send("OUTPUT-LABEL 3 Horn\n");
+    QVERIFY(QTest::qWaitFor([f4] { return f4->text() == QLatin1String("F4\nHorn"); }));
+
+    StyleChangeCounter styleChanges;
+    f4->installEventFilter(&styleChanges);
+    QByteArray burst;
+    constexpr int labels = 200;
+    for (int label = 1; label <= labels; ++label)
+        burst += "OUTPUT-LABEL 3 Fan" + QByteArray(label % 7 + 1, 'x') + QByteArray::number(label)
+            + '\n';
+    controller().send(burst);
+    const QString last = QStringLiteral("F4\nFan") + QString(labels % 7 + 1, QLatin1Char('x'))
+        + QString::number(labels);
+    QVERIFY(QTest::qWaitFor([f4, &last] { return f4->text() == last; }));
+    QCOMPARE(styleChanges.count, 0);
+    QCOMPARE(f4->styleSheet(), QStringLiteral("font-size: 12pt"));
 }
 
 // A reply can come before the window's first frame (here there is none: the window is hidden at

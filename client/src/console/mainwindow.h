@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QPair>
 #include <memory>
 
@@ -95,8 +96,8 @@ private:
 
     // One reply line, its line feed removed: parsed, checked and handed to its handler.
     void handleLine(QByteArrayView line);
-    // Work that follows the replies (placing new widgets) is done once per slice of lines, here,
-    // rather than once per line. The event loop may run after it.
+    // Work that follows the replies (placing new widgets, putting up labels) is done once per
+    // slice of lines, here, rather than once per line. The event loop may run after it.
     void endReplySlice();
     void handleHello(const Protocol::HelloReply &reply);
     void handlePasswd(const Protocol::PasswdReply &reply);
@@ -104,6 +105,8 @@ private:
     void handleChannelSetup(const Protocol::ChannelSetupReply &reply);
     void handleChannel(const Protocol::ChannelReply &reply);
     void handleOutputLabel(const Protocol::OutputLabelReply &reply);
+    // Puts the labels that this slice's replies brought on their buttons.
+    void showPendingLabels();
     // Bounds what a caption makes the button ask of the window to what the screen has.
     void keepCaptionOnScreen(QPushButton *button);
 
@@ -158,6 +161,8 @@ private:
     bool labelRequestsUnsent = false;
     QTimer *dataPollingTimer = nullptr;
     QList<QPushButton *> outputButtons;
+    // The last label of each button in the running slice, by button index.
+    QMap<int, QString> pendingLabels;
     QWidget *outputsPage = nullptr;
     QWidget *analyzePage = nullptr;
     QScrollArea *dataScrollArea = nullptr;

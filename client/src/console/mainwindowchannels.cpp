@@ -120,6 +120,7 @@ void MainWindow::handleChannel(const Protocol::ChannelReply &reply)
 void MainWindow::endReplySlice()
 {
     placeNewChannelWidgets();
+    showPendingLabels();
 }
 
 void MainWindow::slot_dataPolling()

@@ -121,10 +121,24 @@ void MainWindow::sendLoginRequests()
 
 void MainWindow::handleOutputLabel(const Protocol::OutputLabelReply &reply)
 {
-    QPushButton *button = outputButtons[reply.index];
-    button->setText(QStringLiteral("F%1\n%2").arg(QString::number(reply.index + 1), reply.label));
-    button->setStyleSheet(QStringLiteral("font-size: 12pt"));
-    keepCaptionOnScreen(button);
+    // Laying a caption out costs far more than reading its line: a burst of labels puts only the
+    // last one of each button up, at the end of the slice.
+    pendingLabels.insert(reply.index, reply.label);
+}
+
+void MainWindow::showPendingLabels()
+{
+    // A style sheet set again is parsed and polished again.
+    const QString captionSheet = QStringLiteral("font-size: 12pt");
+    for (auto label = pendingLabels.cbegin(); label != pendingLabels.cend(); ++label) {
+        QPushButton *button = outputButtons[label.key()];
+        button->setText(
+            QStringLiteral("F%1\n%2").arg(QString::number(label.key() + 1), label.value()));
+        if (button->styleSheet() != captionSheet)
+            button->setStyleSheet(captionSheet);
+        keepCaptionOnScreen(button);
+    }
+    pendingLabels.clear();
 }
 
 void MainWindow::keepCaptionOnScreen(QPushButton *button)
