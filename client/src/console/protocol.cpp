@@ -76,17 +76,26 @@ private:
 
 void appendPercentDecoded(QByteArray &decoded, QByteArrayView word)
 {
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        if (word[i] == '%' && i + 2 < word.size()) {
-            const int high = hexDigitValue(word[i + 1]);
-            const int low = hexDigitValue(word[i + 2]);
+    // The runs between escapes are copied whole: a list of 100,000 names is mostly such runs.
+    qsizetype from = 0;
+    while (from < word.size()) {
+        qsizetype percent = word.indexOf('%', from);
+        if (percent < 0)
+            percent = word.size();
+        decoded.append(word.sliced(from, percent - from));
+        if (percent == word.size())
+            return;
+        if (percent + 2 < word.size()) {
+            const int high = hexDigitValue(word[percent + 1]);
+            const int low = hexDigitValue(word[percent + 2]);
             if (high >= 0 && low >= 0) {
                 decoded.append(char(high * 16 + low));
-                i += 2;
+                from = percent + 3;
                 continue;
             }
         }
-        decoded.append(word[i]);
+        decoded.append('%');
+        from = percent + 1;
     }
 }
 
@@ -118,6 +127,11 @@ std::optional<QByteArray> decodedNameWord(QByteArrayView word)
 {
     if (word.size() > 3 * Limits::channelNameBytes)
         return std::nullopt;
+    if (!word.contains('%')) {
+        if (word.size() > Limits::channelNameBytes)
+            return std::nullopt;
+        return QByteArray::fromRawData(word.data(), word.size());
+    }
     QByteArray name;
     name.reserve(word.size());
     appendPercentDecoded(name, word);
