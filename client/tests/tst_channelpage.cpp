@@ -94,14 +94,7 @@ void TestChannelPage::cleanup()
 
 QList<ChannelWidget *> TestChannelPage::column() const
 {
-    // The column as laid out, top first; deleted widgets drop out once the event loop ran.
-    QList<ChannelWidget *> widgets;
-    auto *layout = console->child<QVBoxLayout>("dataLayout");
-    for (int i = 0; i < layout->count(); ++i) {
-        if (auto *widget = qobject_cast<ChannelWidget *>(layout->itemAt(i)->widget()))
-            widgets.append(widget);
-    }
-    return widgets;
+    return console->channelColumn();
 }
 
 QStringList TestChannelPage::columnKeys() const

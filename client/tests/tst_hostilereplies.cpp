@@ -274,13 +274,7 @@ void TestHostileReplies::cleanup()
 
 QList<ChannelWidget *> TestHostileReplies::column() const
 {
-    QList<ChannelWidget *> widgets;
-    auto *layout = console->child<QVBoxLayout>("dataLayout");
-    for (int i = 0; i < layout->count(); ++i) {
-        if (auto *widget = qobject_cast<ChannelWidget *>(layout->itemAt(i)->widget()))
-            widgets.append(widget);
-    }
-    return widgets;
+    return console->channelColumn();
 }
 
 ChannelWidget *TestHostileReplies::widgetFor(const QByteArray &key) const

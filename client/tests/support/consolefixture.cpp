@@ -1,5 +1,6 @@
 #include "consolefixture.h"
 
+#include "channelwidget.h"
 #include "credentialstore.h"
 
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 const QByteArray markerLine = QByteArrayLiteral("START-STOP\n");
@@ -123,6 +125,17 @@ bool ConsoleFixture::startLoggedIn()
         return false;
     controller().takeReceived();
     return true;
+}
+
+QList<ChannelWidget *> ConsoleFixture::channelColumn() const
+{
+    QList<ChannelWidget *> widgets;
+    auto *layout = child<QVBoxLayout>("dataLayout");
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        if (auto *widget = qobject_cast<ChannelWidget *>(layout->itemAt(i)->widget()))
+            widgets.append(widget);
+    }
+    return widgets;
 }
 
 QString ConsoleFixture::status() const

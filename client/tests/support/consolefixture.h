@@ -8,6 +8,7 @@
 #include "testnet.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSettings>
 #include <QString>
 #include <functional>
@@ -17,6 +18,8 @@
 // simulator), the main window and the waits that go with them. Everything that waits returns
 // false on its time-out, so a test wraps it in QVERIFY and the fuzz target in its own check.
 // Torn down in the order that keeps each part's peer alive: window, controller, sandbox.
+class ChannelWidget;
+
 class ConsoleFixture
 {
 public:
@@ -70,6 +73,10 @@ public:
     {
         return child<T>(QString::fromLatin1(name));
     }
+
+    // The channel widgets of the "DATA" page as laid out, top first; deleted widgets drop out
+    // once the event loop ran.
+    QList<ChannelWidget *> channelColumn() const;
 
     QString status() const;
     [[nodiscard]] bool waitForStatus(const QString &text, int timeoutMs = 5000) const;
