@@ -352,13 +352,17 @@ void TestReplyBounds::keysAreComparedAsText()
 void TestReplyBounds::burstOfSetupsIsSavedOncePerSecond_data()
 {
     QTest::addColumn<int>("setups");
-    QTest::newRow("as many as the page holds") << int(Protocol::Limits::channelWidgets);
-    QTest::newRow("30000, most of them beyond the bound") << 30000;
+    QTest::addColumn<bool>("loginAfterEach");
+    QTest::newRow("as many as the page holds") << int(Protocol::Limits::channelWidgets) << false;
+    QTest::newRow("30000, most of them beyond the bound") << 30000 << false;
+    // A login asks for the remembered channels, the ones still waiting for the timer among them.
+    QTest::newRow("300, each followed by a login") << 300 << true;
 }
 
 void TestReplyBounds::burstOfSetupsIsSavedOncePerSecond()
 {
     QFETCH(int, setups);
+    QFETCH(bool, loginAfterEach);
     const int shown = qMin(setups, int(Protocol::Limits::channelWidgets));
     QVERIFY(startLoggedIn());
     window->findChild<QTabWidget *>(QStringLiteral("mainTabs"))->setCurrentIndex(4);
@@ -369,6 +373,8 @@ void TestReplyBounds::burstOfSetupsIsSavedOncePerSecond()
         if (i < shown)
             keys.append(key);
         burst += setupReply(key.toLatin1());
+        if (loginAfterEach)
+            burst += "PASSWD OK\n";
     }
 
     // A burst's changes are written at most once a second, and its last change within a second
@@ -385,6 +391,11 @@ void TestReplyBounds::burstOfSetupsIsSavedOncePerSecond()
     const qint64 seconds = clock.elapsed() / 1000;
 
     QCOMPARE(refusals.count(), setups - shown);
+    // The last login asked for every channel shown, the last one added just before it too (its
+    // requests may still be on their way).
+    if (loginAfterEach)
+        QTRY_VERIFY(controller->received().contains("CHANNEL-SETUP " + keys.last().toLatin1()
+                                                    + "\nOUTPUT-LABEL 0\n"));
     QVERIFY2(writes.count() >= 1 && writes.count() <= seconds + 2,
              qPrintable(QStringLiteral("%1 writes in %2 s").arg(writes.count()).arg(seconds)));
 }

@@ -123,6 +123,8 @@ private:
     // True once every remembered channel's request has gone out.
     bool sendSavedChannelRequests();
     void forgetSavedChannelRequests();
+    // The keys of the channel widgets, top first, as "channelKeys" stores them.
+    QStringList shownChannelKeys() const;
     // Writes "channelKeys" now (the operator's own changes).
     void saveChannelKeys();
     // Writes "channelKeys" if the widgets changed since it was last written. Changes that replies

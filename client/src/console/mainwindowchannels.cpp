@@ -162,13 +162,18 @@ void MainWindow::slot_moveDataWidget(int move)
     saveChannelKeys();
 }
 
-void MainWindow::saveChannelKeys()
+QStringList MainWindow::shownChannelKeys() const
 {
     QStringList keys;
     keys.reserve(channelWidgets.size());
     for (const ChannelWidget *widget : qAsConst(channelWidgets))
         keys.append(widget->key());
-    settings->setValue(channelKeysKey, keys);
+    return keys;
+}
+
+void MainWindow::saveChannelKeys()
+{
+    settings->setValue(channelKeysKey, shownChannelKeys());
     settings->sync();
     channelKeysChanged = false;
     channelKeysSaveTimer->stop();
@@ -184,9 +189,11 @@ void MainWindow::requestSavedChannels()
 {
     // Asked for in proportion to what the page can show: each key once, in its one form, and no
     // more of them than the page holds widgets. They go out with sendSavedChannelRequests. A change
-    // still waiting for the save timer is part of what is remembered.
-    flushChannelKeys();
-    const QStringList keys = settings->value(channelKeysKey).toStringList();
+    // still waiting for the save timer is part of what is remembered; it is taken from the column
+    // rather than written first, so that logins between setups never write the file more often
+    // than the timer does.
+    const QStringList keys
+        = channelKeysChanged ? shownChannelKeys() : settings->value(channelKeysKey).toStringList();
     forgetSavedChannelRequests();
     QSet<QByteArray> requested;
     for (const QString &key : keys) {
