@@ -6,13 +6,13 @@
 
 #include "channelwidget.h"
 #include "consolefixture.h"
+#include "debuglinetally.h"
 #include "filewrites.h"
 #include "protocollimits.h"
 #include "selectiondialog.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -170,51 +170,6 @@ private:
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 longest = 0;
-};
-
-// Counts each distinct debug line and keeps them off the log (a burst writes thousands); other
-// messages go on as before. The tally reads "count x line", in the order first seen.
-class DebugLineTally
-{
-public:
-    DebugLineTally()
-    {
-        current = this;
-        previous = qInstallMessageHandler(&DebugLineTally::handler);
-    }
-    ~DebugLineTally()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-    DebugLineTally(const DebugLineTally &) = delete;
-    DebugLineTally &operator=(const DebugLineTally &) = delete;
-
-    QStringList tally() const
-    {
-        QStringList lines;
-        for (const QString &line : order)
-            lines.append(QStringLiteral("%1 x %2").arg(QString::number(counts.value(line)), line));
-        return lines;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type == QtDebugMsg && current) {
-            if (!current->counts.contains(message))
-                current->order.append(message);
-            ++current->counts[message];
-            return;
-        }
-        if (current && current->previous)
-            current->previous(type, context, message);
-    }
-
-    static inline DebugLineTally *current = nullptr;
-    QtMessageHandler previous = nullptr;
-    QHash<QString, int> counts;
-    QStringList order;
 };
 
 QString tallied(int count, const QString &line)

@@ -4,6 +4,7 @@
 // a start that changes no setting writes no settings file.
 
 #include "channelwidget.h"
+#include "debuglinetally.h"
 #include "fakecontroller.h"
 #include "filewrites.h"
 #include "mainwindow.h"
@@ -55,42 +56,6 @@ QString numberedKey(int i)
 {
     return QStringLiteral("k%1").arg(i, 5, 10, QLatin1Char('0'));
 }
-
-// Counts the debug lines equal to one text, and keeps them off the log; others go on as before.
-class LineCounter
-{
-public:
-    explicit LineCounter(const QString &line) : counted(line)
-    {
-        current = this;
-        previous = qInstallMessageHandler(&LineCounter::handler);
-    }
-    ~LineCounter()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-    LineCounter(const LineCounter &) = delete;
-    LineCounter &operator=(const LineCounter &) = delete;
-
-    int count() const { return seen; }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type == QtDebugMsg && current && message == current->counted) {
-            ++current->seen;
-            return;
-        }
-        if (current && current->previous)
-            current->previous(type, context, message);
-    }
-
-    static inline LineCounter *current = nullptr;
-    const QString counted;
-    QtMessageHandler previous = nullptr;
-    int seen = 0;
-};
 
 // The stored keys as the file on disk holds them, read without QSettings (whose objects in one
 // process share unwritten changes). Only for keys without commas, quotes or spaces.
@@ -381,7 +346,8 @@ void TestReplyBounds::burstOfSetupsIsSavedOncePerSecond()
     // or so of its end: a handful of writes, each the file rewritten whole as the disk sees it.
     const QString file = sandbox->clientSettingsFile();
     FileWrites writes(file);
-    LineCounter refusals(QStringLiteral("Channel widgets limit of 5000 reached, setup dropped"));
+    const QString refusal = QStringLiteral("Channel widgets limit of 5000 reached, setup dropped");
+    DebugLineTally lines;
     QElapsedTimer clock;
     clock.start();
     // Thousands of documents and widgets: slow under the sanitizers, beside the fuzz runs.
@@ -390,7 +356,7 @@ void TestReplyBounds::burstOfSetupsIsSavedOncePerSecond()
     QTRY_COMPARE_WITH_TIMEOUT(keysOnDisk(file), keys, 5000);
     const qint64 seconds = clock.elapsed() / 1000;
 
-    QCOMPARE(refusals.count(), setups - shown);
+    QCOMPARE(lines.count(refusal), setups - shown);
     // The last login asked for every channel shown, the last one added just before it too (its
     // requests may still be on their way).
     if (loginAfterEach)

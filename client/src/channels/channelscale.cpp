@@ -85,7 +85,7 @@ qsizetype ChannelGeometry::tickLabelCharacters() const
 {
     // From the label's left edge to the widget's, and the characters that overhang it.
     constexpr qsizetype overhang = 2;
-    return std::max(width - (scaleLeft() + 11), 0) + overhang;
+    return std::max(width - (scaleLeft() + tickLabelOffset), 0) + overhang;
 }
 
 RowRange RowRange::clippedTo(int top, int bottom) const

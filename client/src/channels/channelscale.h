@@ -15,6 +15,9 @@ struct Unit;
 // Pixel layout for a widget size and font height. Rectangles include both corners.
 struct ChannelGeometry
 {
+    // Where a tick label starts, right of the scale's left edge: past a major tick and one pixel.
+    static constexpr int tickLabelOffset = 11;
+
     int width = 0;
     int height = 0;
     int fontHeight = 0;

@@ -16,8 +16,8 @@ namespace {
 // Minor ticks reach 5 pixels into the scale column, major ticks 10; labels start one further.
 constexpr int minorTickLength = 5;
 constexpr int majorTickLength = 10;
-constexpr int labelOffset = majorTickLength + 1;
-static_assert(labelOffset == 11, "tickLabelCharacters counts from the label's left edge");
+constexpr int labelOffset = ChannelGeometry::tickLabelOffset;
+static_assert(labelOffset > majorTickLength, "a tick label starts right of the major ticks");
 constexpr int minorTicksPerInterval = 5;
 // The antialiased outline at the widget's edges shades two pixels on each side.
 constexpr int frameThickness = 2;

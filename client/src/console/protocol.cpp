@@ -104,20 +104,26 @@ bool isAscii(const QByteArray &bytes)
     return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
+// A word's decoded bytes; a word without '%' is the line's own bytes, not a copy.
+QByteArray decodedWordView(QByteArrayView word)
+{
+    if (!word.contains('%'))
+        return QByteArray::fromRawData(word.data(), word.size());
+    QByteArray decoded;
+    decoded.reserve(word.size());
+    appendPercentDecoded(decoded, word);
+    return decoded;
+}
+
 // A key word's decoded bytes, or nothing when the word is too long to hold a key within the
 // bound: each "%XX" gives one byte, and nothing makes a key's form shorter than its bytes but a
-// leading byte order mark. A word without '%' is the line's own bytes, not a copy.
+// leading byte order mark.
 std::optional<QByteArray> decodedKeyWord(QByteArrayView word)
 {
     constexpr qsizetype longestWord = 3 * (Limits::keyBytes + 3);
     if (word.size() > longestWord)
         return std::nullopt;
-    if (!word.contains('%'))
-        return QByteArray::fromRawData(word.data(), word.size());
-    QByteArray key;
-    key.reserve(word.size());
-    appendPercentDecoded(key, word);
-    return key;
+    return decodedWordView(word);
 }
 
 // A channel name's decoded bytes, or nothing when they are over the bound. A word of more than
@@ -127,14 +133,7 @@ std::optional<QByteArray> decodedNameWord(QByteArrayView word)
 {
     if (word.size() > 3 * Limits::channelNameBytes)
         return std::nullopt;
-    if (!word.contains('%')) {
-        if (word.size() > Limits::channelNameBytes)
-            return std::nullopt;
-        return QByteArray::fromRawData(word.data(), word.size());
-    }
-    QByteArray name;
-    name.reserve(word.size());
-    appendPercentDecoded(name, word);
+    QByteArray name = decodedWordView(word);
     if (name.size() > Limits::channelNameBytes)
         return std::nullopt;
     return name;
@@ -255,12 +254,8 @@ QByteArray percentEncode(const QString &text)
 
 QByteArray percentDecode(const QByteArray &word)
 {
-    if (!word.contains('%'))
-        return word;
-    QByteArray decoded;
-    decoded.reserve(word.size());
-    appendPercentDecoded(decoded, word);
-    return decoded;
+    // Without '%' the word itself is shared, so the result never points into a line.
+    return word.contains('%') ? decodedWordView(word) : word;
 }
 
 QByteArray channelKeyForm(const QByteArray &bytes)
