@@ -49,8 +49,14 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
+
+#ifdef FUZZ_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 // A window is replaced after this many inputs, or sooner when replies have filled it with
@@ -177,6 +183,7 @@ private:
         historySizes.clear();
         // The channels of the last window are not asked for again at the login.
         console.closeWindow();
+        checkNothingLost();
         ConsoleFixture::clientSettings().remove(QStringLiteral("channelKeys"));
         console.controller().setRecording(true);
         FUZZ_CHECK(console.startWindow());
@@ -208,6 +215,20 @@ private:
         // Its first frame has been painted, and the pages it left for later are filled.
         window->installEventFilter(&framesDropped);
         inputs = 0;
+    }
+
+    // libFuzzer's own look for leaks after each input is off for this target (see the build),
+    // since a window that lives on keeps what each input gave it. Once a window is gone, all
+    // that its inputs allocated must have gone with it.
+    static void checkNothingLost()
+    {
+#ifdef FUZZ_LEAK_CHECKS
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (__lsan_do_recoverable_leak_check() != 0) {
+            std::fprintf(stderr, "memory lost by the inputs of the window just closed\n");
+            std::abort();
+        }
+#endif
     }
 
     void answer(QDialog *dialog)

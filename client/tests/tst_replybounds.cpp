@@ -92,6 +92,7 @@ private slots:
     void unsavedKeysAreWrittenOnExit();
     void shownKeysComeBackAfterARestart();
     void rememberedKeyIsRequestedOnce();
+    void burstOfLoginsAsksOncePerSlice();
     void labelsKeepTheWindowOnScreen_data();
     void labelsKeepTheWindowOnScreen();
     void startWritesOnlyWhatChanged_data();
@@ -483,6 +484,27 @@ void TestReplyBounds::rememberedKeyIsRequestedOnce()
     QVERIFY(controller->received().contains("CHANNEL-SETUP A\nCHANNEL-SETUP " + key
                                             + "\nCHANNEL-SETUP B\nOUTPUT-LABEL 0\n"));
     QCOMPARE(controller->received().count("CHANNEL-SETUP "), 3);
+}
+
+void TestReplyBounds::burstOfLoginsAsksOncePerSlice()
+{
+    // Each accepted login asks for every channel shown: 1000 acceptances in one write would ask
+    // for the 100 channels 1000 times over.
+    QVERIFY(startLoggedIn());
+    QStringList keys;
+    QVERIFY(fillColumn(100, keys));
+    constexpr int logins = 1000;
+    QVERIFY(sendAndSync(QByteArrayLiteral("PASSWD OK\n").repeated(logins)));
+    // Sent after whatever the logins sent at once; only requests held back by the output's
+    // ceiling could follow it, and there are far too few of them to be held back.
+    window->findChild<QPushButton *>(QStringLiteral("startStopButton"))->click();
+    QVERIFY(controller->waitForText("START-STOP\n"));
+    // A slice handles at least this many lines before it looks at its clock.
+    constexpr int mostSlices = logins / 32;
+    const QByteArray received = controller->received();
+    const qsizetype asked = received.count("CHANNEL-SETUP " + keys.last().toLatin1() + '\n');
+    QVERIFY2(asked >= 1 && asked <= mostSlices, qPrintable(QString::number(asked)));
+    QCOMPARE(received.count("OUTPUT-LABEL 0\n"), asked + 1);
 }
 
 void TestReplyBounds::startWritesOnlyWhatChanged_data()

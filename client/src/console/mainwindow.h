@@ -115,6 +115,8 @@ private:
     void stepDownHandler(const QByteArray &name);
     void stepDownDownHandler(const QByteArray &name);
 
+    // Sends the requests of a login accepted in this slice.
+    void startLoginRequests();
     // Reads the remembered keys into the requests a login sends.
     void requestSavedChannels();
     // Sends the login's requests that the output's ceiling lets through: the remembered channels'
@@ -161,6 +163,8 @@ private:
     QStringList unsentSetupRequests;
     qsizetype nextSetupRequest = 0;
     bool labelRequestsUnsent = false;
+    // A login was accepted in the running slice; its requests go out at the slice's end.
+    bool loginRequestsDue = false;
     QTimer *dataPollingTimer = nullptr;
     QList<QPushButton *> outputButtons;
     // The last label of each button in the running slice, by button index.

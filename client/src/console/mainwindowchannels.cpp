@@ -121,6 +121,7 @@ void MainWindow::endReplySlice()
 {
     placeNewChannelWidgets();
     showPendingLabels();
+    startLoginRequests();
 }
 
 void MainWindow::slot_dataPolling()

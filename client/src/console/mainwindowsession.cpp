@@ -103,10 +103,20 @@ void MainWindow::handlePasswd(const Protocol::PasswdReply &reply)
     }
     setStatus(QStringLiteral("Connected ADMIN"));
     enableControls();
+    // Each login asks for every remembered channel: a burst of acceptances asks once, at the end
+    // of the slice, instead of once per line.
+    loginRequestsDue = true;
+    dataPollingTimer->start();
+}
+
+void MainWindow::startLoginRequests()
+{
+    if (!loginRequestsDue)
+        return;
+    loginRequestsDue = false;
     requestSavedChannels();
     labelRequestsUnsent = true;
     sendLoginRequests();
-    dataPollingTimer->start();
 }
 
 void MainWindow::sendLoginRequests()
@@ -162,6 +172,7 @@ void MainWindow::slot_socketDisconnected()
     dataPollingTimer->stop();
     // The next login asks again.
     forgetSavedChannelRequests();
+    loginRequestsDue = false;
     labelRequestsUnsent = false;
     setStatus(QStringLiteral("Disconnected"), appColours.disconnectedColour);
     disableControls();
