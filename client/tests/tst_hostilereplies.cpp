@@ -338,6 +338,11 @@ void TestHostileReplies::staysResponsive_data()
         << setupBurst(30000) << Attack::Replies
         << QStringList { tallied(30000 - int(channelWidgets) + 1, widgetBound) }
         << int(channelWidgets) - 1 << -1 << -1;
+    // Each refusal or acceptance turns every page and each of its widgets off or on, and lays the
+    // window out again for its status text; the probe makes the page's thousandth channel.
+    QTest::newRow("a page of 1000 channels, then 10000 refusals and acceptances by turns")
+        << setupBurst(999) + QByteArray("PASSWD NO\nPASSWD OK\n").repeated(5000) << Attack::Replies
+        << QStringList() << 999 << -1 << -1;
     QTest::newRow("100000 entries of 156-byte names")
         << channelList(int(channelListEntries), 156, false) << Attack::Picker << QStringList() << 0
         << int(channelListEntries) << -1;

@@ -20,14 +20,16 @@
 namespace {
 // Fills the rows anew while the proxy is detached from the model: rows appended under the proxy
 // are filtered and announced to the table one by one, which freezes the window for a list of
-// 100,000 channels. Once filled, the proxy takes the model back in one reset.
+// 100,000 channels. Once filled, the proxy takes the model back in one reset. The proxy meets the
+// model at the first fill: each attachment makes and breaks some twenty connections.
 class RowFill
 {
 public:
     RowFill(QStandardItemModel *rowModel, QSortFilterProxyModel *rowProxy)
         : model(rowModel), proxy(rowProxy)
     {
-        proxy->setSourceModel(nullptr);
+        if (proxy->sourceModel())
+            proxy->setSourceModel(nullptr);
         model->removeRows(0, model->rowCount());
     }
     ~RowFill() { proxy->setSourceModel(model); }
@@ -75,8 +77,8 @@ SelectionDialog::SelectionDialog(QWidget *parent, const QString &title) : QDialo
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     layout->addWidget(buttonBox);
 
+    // The proxy takes the model when the rows are first filled in.
     model = new QStandardItemModel(0, 2, this);
-    proxyModel->setSourceModel(model);
     proxyModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxyModel->setFilterKeyColumn(-1);
 

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QPair>
 #include <memory>
+#include <optional>
 
 namespace Protocol {
 struct HelloReply;
@@ -115,8 +116,9 @@ private:
     void stepDownHandler(const QByteArray &name);
     void stepDownDownHandler(const QByteArray &name);
 
-    // Sends the requests of a login accepted in this slice.
-    void startLoginRequests();
+    // Shows the status and sets the controls as this slice's last login reply has them, and sends
+    // the requests of a login it accepted.
+    void applyLoginReplies();
     // Reads the remembered keys into the requests a login sends.
     void requestSavedChannels();
     // Sends the login's requests that the output's ceiling lets through: the remembered channels'
@@ -163,7 +165,9 @@ private:
     QStringList unsentSetupRequests;
     qsizetype nextSetupRequest = 0;
     bool labelRequestsUnsent = false;
-    // A login was accepted in the running slice; its requests go out at the slice's end.
+    // The running slice's last login reply, and whether it accepted a login: the status and the
+    // controls follow that reply, and an accepted login's requests go out, at the slice's end.
+    std::optional<bool> loginAcceptedDue;
     bool loginRequestsDue = false;
     QTimer *dataPollingTimer = nullptr;
     QList<QPushButton *> outputButtons;

@@ -121,7 +121,7 @@ void MainWindow::endReplySlice()
 {
     placeNewChannelWidgets();
     showPendingLabels();
-    startLoginRequests();
+    applyLoginReplies();
 }
 
 void MainWindow::slot_dataPolling()

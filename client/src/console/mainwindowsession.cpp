@@ -96,21 +96,25 @@ void MainWindow::handleHello(const Protocol::HelloReply &)
 
 void MainWindow::handlePasswd(const Protocol::PasswdReply &reply)
 {
-    if (!reply.accepted) {
-        setStatus(QStringLiteral("Connected WRONG PASSWORD"));
-        disableControls();
+    // Turning the controls on or off reaches every widget of every page, a new status text lays
+    // the window out again, and each login asks for every remembered channel: a burst of these
+    // replies does each once, at the end of the slice, as its last reply has it.
+    loginAcceptedDue = reply.accepted;
+    if (!reply.accepted)
         return;
-    }
-    setStatus(QStringLiteral("Connected ADMIN"));
-    enableControls();
-    // Each login asks for every remembered channel: a burst of acceptances asks once, at the end
-    // of the slice, instead of once per line.
     loginRequestsDue = true;
     dataPollingTimer->start();
 }
 
-void MainWindow::startLoginRequests()
+void MainWindow::applyLoginReplies()
 {
+    if (loginAcceptedDue) {
+        const bool accepted = *loginAcceptedDue;
+        loginAcceptedDue.reset();
+        setStatus(accepted ? QStringLiteral("Connected ADMIN")
+                           : QStringLiteral("Connected WRONG PASSWORD"));
+        setControlsEnabled(accepted);
+    }
     if (!loginRequestsDue)
         return;
     loginRequestsDue = false;
@@ -173,6 +177,7 @@ void MainWindow::slot_socketDisconnected()
     // The next login asks again.
     forgetSavedChannelRequests();
     loginRequestsDue = false;
+    loginAcceptedDue.reset();
     labelRequestsUnsent = false;
     setStatus(QStringLiteral("Disconnected"), appColours.disconnectedColour);
     disableControls();
