@@ -70,7 +70,7 @@ constexpr QSize paintedSize(400, 300);
 // Past libFuzzer's own time-out, so that a slow input is reported as one, with its input.
 constexpr int syncTimeoutMs = 60000;
 // The small line reader's rule holds for any length; past this its cost is all repetition.
-constexpr qsizetype boundedStreamBytes = 1024;
+constexpr qsizetype boundedStreamBytes = 256;
 
 constexpr qsizetype headerBytes = 4;
 constexpr quint8 deafControllerFlag = 0x01;
