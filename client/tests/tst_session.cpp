@@ -308,6 +308,12 @@ void TestSession::reader_data()
         << f4;
     QTest::newRow("PASSWD OK with extra words")
         << Segments { "HELLO x\nPASSWD OK and more\n" } << "Connected ADMIN" << QStringList() << f4;
+    // Handled in one slice: the last reply has the say.
+    QTest::newRow("refusal after an acceptance")
+        << Segments { "HELLO x\nPASSWD OK\nPASSWD NO\n" } << "Connected WRONG PASSWORD"
+        << QStringList() << f4;
+    QTest::newRow("acceptance after a refusal") << Segments { "HELLO x\nPASSWD NO\nPASSWD OK\n" }
+                                                << "Connected ADMIN" << QStringList() << f4;
     QTest::newRow("unknown and lower-case names")
         << Segments { "hello x\nGREETINGS x\nHELLOx y\n" } << "Disconnected" << QStringList() << f4;
     QTest::newRow("short lines")

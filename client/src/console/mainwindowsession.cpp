@@ -111,9 +111,13 @@ void MainWindow::applyLoginReplies()
     if (loginAcceptedDue) {
         const bool accepted = *loginAcceptedDue;
         loginAcceptedDue.reset();
-        setStatus(accepted ? QStringLiteral("Connected ADMIN")
-                           : QStringLiteral("Connected WRONG PASSWORD"));
-        setControlsEnabled(accepted);
+        if (accepted) {
+            setStatus(QStringLiteral("Connected ADMIN"));
+            enableControls();
+        } else {
+            setStatus(QStringLiteral("Connected WRONG PASSWORD"));
+            disableControls();
+        }
     }
     if (!loginRequestsDue)
         return;
