@@ -60,8 +60,9 @@
 
 namespace {
 // A window is replaced after this many inputs, or sooner when replies have filled it with
-// channels, so that state left by earlier inputs neither hides faults nor grows without end.
-constexpr int inputsPerWindow = 2000;
+// channels, so that state left by earlier inputs neither hides faults nor grows without end. A
+// new window, logged in, costs about as much as a hundred inputs.
+constexpr int inputsPerWindow = 20000;
 constexpr qsizetype mostChannelWidgets = 100;
 // Painting into an image costs as much as handling a few hundred lines: a few widgets an input,
 // into one image kept for all (a widget larger than it is painted whole and shown cut).
