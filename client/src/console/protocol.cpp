@@ -104,15 +104,19 @@ bool isAscii(const QByteArray &bytes)
     return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
-// A word's decoded bytes; a word without '%' is the line's own bytes, not a copy.
-QByteArray decodedWordView(QByteArrayView word)
+QByteArray decodedCopy(QByteArrayView word)
 {
-    if (!word.contains('%'))
-        return QByteArray::fromRawData(word.data(), word.size());
     QByteArray decoded;
     decoded.reserve(word.size());
     appendPercentDecoded(decoded, word);
     return decoded;
+}
+
+// A word's decoded bytes; a word without '%' is the line's own bytes, not a copy.
+QByteArray decodedWordView(QByteArrayView word)
+{
+    return word.contains('%') ? decodedCopy(word)
+                              : QByteArray::fromRawData(word.data(), word.size());
 }
 
 // A key word's decoded bytes, or nothing when the word is too long to hold a key within the
@@ -255,7 +259,7 @@ QByteArray percentEncode(const QString &text)
 QByteArray percentDecode(const QByteArray &word)
 {
     // Without '%' the word itself is shared, so the result never points into a line.
-    return word.contains('%') ? decodedWordView(word) : word;
+    return word.contains('%') ? decodedCopy(word) : word;
 }
 
 QByteArray channelKeyForm(const QByteArray &bytes)
