@@ -437,8 +437,11 @@ void TestBackPressure::pollsWaitWhileOutputIsCongested()
     // Enough widgets that one tick of polls is far more than the slack of one answer.
     constexpr int widgets = 500;
     QByteArray setups;
-    for (int i = 0; i < widgets; ++i)
+    qint64 pollRound = 0;
+    for (int i = 0; i < widgets; ++i) {
         setups += setupReply("w" + QByteArray::number(i));
+        pollRound += Protocol::channelRequest(QStringLiteral("w%1").arg(i)).size();
+    }
     deaf.send("HELLO x\nPASSWD OK\n" + setups);
     QVERIFY(waitUntil([status] { return status->text() == QLatin1String("Connected ADMIN"); }));
     constexpr int greetingCount = 250000;
@@ -448,8 +451,10 @@ void TestBackPressure::pollsWaitWhileOutputIsCongested()
     deaf.send(greetings);
     QVERIFY(waitUntil([reader] { return reader->isOutputCongested(); }, 60000));
 
-    // Looked at right after each tick's polls: the output stays at its bound (topped up by one
-    // answer at most), tick after tick.
+    // Looked at right after each tick's polls: the output stays at its bound, tick after tick.
+    // When the kernel has just taken some of it, a tick may find the output below its bound and
+    // poll once before the reader tops it up again; polling on while congested adds a round at
+    // every tick.
     int ticks = 0;
     qint64 mostUnsent = 0;
     connect(child<QTimer>(QStringLiteral("dataPollingTimer")), &QTimer::timeout, this, [&] {
@@ -457,7 +462,7 @@ void TestBackPressure::pollsWaitWhileOutputIsCongested()
         mostUnsent = qMax(mostUnsent, reader->unsentOutputBytes());
     });
     QVERIFY(waitUntil([&] { return ticks >= 20; }));
-    QVERIFY2(mostUnsent <= Limits::unsentOutputBytes + 64,
+    QVERIFY2(mostUnsent <= Limits::unsentOutputBytes + pollRound + 64,
              qPrintable(QStringLiteral("%1 bytes unsent").arg(mostUnsent)));
 
     // Once the controller reads, every greeting is answered, and then the polls go on.
