@@ -26,6 +26,7 @@
 
 #include "channelwidget.h"
 #include "consolefixture.h"
+#include "credentialstore.h"
 #include "fuzzcheck.h"
 #include "linereader.h"
 #include "replyreader.h"
@@ -60,10 +61,13 @@
 
 namespace {
 // A window is replaced after this many inputs, or sooner when replies have filled it with
-// channels, so that state left by earlier inputs neither hides faults nor grows without end. A
-// new window, logged in, costs about as much as a hundred inputs.
+// channels, so that state left by earlier inputs neither hides faults nor grows without end.
+// Much of what an input costs grows with the channels the window holds (every accepted login asks
+// for each of them again, a page shown again lays them all out), while a new window, logged in,
+// costs about as much as fifty to a hundred inputs: at forty channels windows are renewed every
+// few hundred inputs, at a hundred every input is dearer, and sixty costs least.
 constexpr int inputsPerWindow = 20000;
-constexpr qsizetype mostChannelWidgets = 100;
+constexpr qsizetype mostChannelWidgets = 60;
 // Painting into an image costs as much as handling a few hundred lines: a few widgets an input,
 // into one image kept for all (a widget larger than it is painted whole and shown cut).
 constexpr int paintedPerInput = 4;
@@ -134,6 +138,7 @@ public:
         if (!console.window() || inputs >= inputsPerWindow || channelWidgets > mostChannelWidgets)
             freshWindow();
         ++inputs;
+        ++inputsSinceLeakCheck;
         picker = header.picker;
         pickersShown = 0;
 
@@ -184,11 +189,15 @@ private:
         historySizes.clear();
         // The channels of the last window are not asked for again at the login.
         console.closeWindow();
-        checkNothingLost();
+        // What a window lost stays lost, so a look every so many inputs finds it as well as a look
+        // at every window would; each look searches the whole heap.
+        if (inputsSinceLeakCheck >= inputsPerWindow) {
+            checkNothingLost();
+            inputsSinceLeakCheck = 0;
+        }
         ConsoleFixture::clientSettings().remove(QStringLiteral("channelKeys"));
         console.controller().setRecording(true);
-        FUZZ_CHECK(console.startWindow());
-        FUZZ_CHECK(console.logIn());
+        startLoggedIn();
         // What the window sends from here on is never looked at.
         console.controller().takeReceived();
         console.controller().setRecording(false);
@@ -216,6 +225,36 @@ private:
         // Its first frame has been painted, and the pages it left for later are filled.
         window->installEventFilter(&framesDropped);
         inputs = 0;
+    }
+
+    // As the fixture starts a window and logs it in, but waking on each event rather than sleeping
+    // between looks, which would be most of what a new window costs.
+    void startLoggedIn()
+    {
+        const bool asksStore = !ConsoleFixture::clientSettings().contains(QStringLiteral("pass"));
+        MainWindow *window = console.buildWindow();
+        auto *store = window->findChild<CredentialStore *>();
+        FUZZ_CHECK(store);
+        bool answered = false;
+        QObject::connect(store, &CredentialStore::signal_readFinished, window,
+                         [&answered] { answered = true; });
+        // Shown, the pages that its first frame left for later filled, and the store answered.
+        FUZZ_CHECK(waitUntil([&] {
+            return window->isVisible() && window->findChild<QWidget *>(QStringLiteral("addButton"))
+                && (!asksStore || answered);
+        }));
+        FakeController &controller = console.controller();
+        FUZZ_CHECK(waitUntil([&] { return controller.hasClient(); }));
+        controller.send("HELLO fuzz\n");
+        QByteArray received;
+        FUZZ_CHECK(waitUntil([&] {
+            received += controller.takeReceived();
+            const qsizetype digest = received.indexOf("PASSWD ");
+            return digest >= 0 && received.indexOf('\n', digest) > digest;
+        }));
+        controller.send("PASSWD OK\n");
+        FUZZ_CHECK(
+            waitUntil([&] { return console.status() == QStringLiteral("Connected ADMIN"); }));
     }
 
     // libFuzzer's own look for leaks after each input is off for this target (see the build),
@@ -290,6 +329,7 @@ private:
     QHash<const ChannelWidget *, qsizetype> historySizes;
     qsizetype channelWidgets = 0;
     int inputs = 0;
+    int inputsSinceLeakCheck = 0;
     quint64 syncCount = 0;
     quint8 picker = 0;
     int pickersShown = 0;
