@@ -141,10 +141,23 @@ const ChannelDefinition *ChannelCatalogue::find(const QString &key) const
 
 QByteArray ChannelCatalogue::listWord() const
 {
+    if (!cachedListWord.isNull())
+        return cachedListWord;
     QByteArrayList entries;
     entries.reserve(definitions.size());
     for (const ChannelDefinition &definition : definitions)
         entries.append(LineCodec::percentEncode(definition.key) + ':'
                        + LineCodec::percentEncode(definition.name));
-    return entries.join(';');
+    cachedListWord = entries.join(';');
+    return cachedListWord;
+}
+
+QByteArray ChannelCatalogue::setupReply(const ChannelDefinition &definition) const
+{
+    auto it = setupReplies.constFind(definition.key);
+    if (it == setupReplies.cend())
+        it = setupReplies.insert(definition.key,
+                                 "CHANNEL-SETUP " + LineCodec::percentEncode(definition.key) + ' '
+                                     + definition.setupXml().toBase64());
+    return *it;
 }

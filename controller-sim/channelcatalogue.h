@@ -18,10 +18,16 @@ public:
 
     // Word 2 of the "LIST-CHANNELS" reply: key:name pairs joined by ";", both percent-encoded.
     QByteArray listWord() const;
+    // The whole "CHANNEL-SETUP" reply line for one of the channels (without its line feed).
+    QByteArray setupReply(const ChannelDefinition &definition) const;
 
 private:
     void add(const ChannelDefinition &definition);
 
     QList<ChannelDefinition> definitions;
     QHash<QString, qsizetype> indexByKey;
+    // Built at the first request and kept: every console asks for the same ones at each login,
+    // and a document costs far more to build than its reply to send. Bounded by the channels.
+    mutable QByteArray cachedListWord;
+    mutable QHash<QString, QByteArray> setupReplies;
 };

@@ -1,22 +1,38 @@
 #include "lineframer.h"
 
+#include <QByteArrayView>
+
+void LineFramer::append(const QByteArray &bytes)
+{
+    if (start > 0) {
+        buffer.remove(0, start);
+        start = 0;
+    }
+    buffer.append(bytes);
+}
+
 std::optional<QByteArray> LineFramer::takeLine()
 {
-    if (buffer.startsWith("PASSWD ")) {
-        if (buffer.size() <= passwdLineSize)
+    const QByteArrayView rest = QByteArrayView(buffer).sliced(start);
+    qsizetype length = -1;
+    if (rest.startsWith("PASSWD ")) {
+        if (rest.size() <= passwdLineSize)
             return std::nullopt; // a line feed seen so far may be one of the digest bytes
-        if (buffer.at(passwdLineSize) == '\n') {
-            QByteArray line = buffer.left(passwdLineSize);
-            buffer.remove(0, passwdLineSize + 1);
-            return line;
-        }
-        // Not a 40-byte line: fall back to the first line feed, which cannot sit at byte 40,
-        // so the line is never mistaken for a well-formed one.
+        if (rest.at(passwdLineSize) == '\n')
+            length = passwdLineSize;
+        // Otherwise not a 40-byte line: fall back to the first line feed, which cannot sit at
+        // byte 40, so the line is never mistaken for a well-formed one.
     }
-    const qsizetype end = buffer.indexOf('\n');
-    if (end < 0)
+    if (length < 0)
+        length = rest.indexOf('\n');
+    if (length < 0)
         return std::nullopt;
-    QByteArray line = buffer.left(end);
-    buffer.remove(0, end + 1);
+    QByteArray line = rest.first(length).toByteArray();
+    start += length + 1;
+    if (start == buffer.size()) {
+        // All taken: an idle connection keeps no buffer.
+        buffer = QByteArray();
+        start = 0;
+    }
     return line;
 }

@@ -13,10 +13,16 @@ public:
     static constexpr int digestSize = 32;
     static constexpr int passwdLineSize = 7 + digestSize; // without the line feed
 
-    void append(const QByteArray &bytes) { buffer.append(bytes); }
+    void append(const QByteArray &bytes);
     std::optional<QByteArray> takeLine();
-    qsizetype pendingBytes() const { return buffer.size(); }
+    // Bytes received and not yet taken as a line.
+    qsizetype pendingBytes() const { return buffer.size() - start; }
+    // The memory those take, for the simulator's total.
+    qsizetype heldBytes() const { return buffer.capacity(); }
 
 private:
+    // Lines are taken from the front by moving `start`, not by removing them one by one: a
+    // chunk of short lines would otherwise be copied once per line.
     QByteArray buffer;
+    qsizetype start = 0;
 };
