@@ -1,7 +1,6 @@
 #include "logbudget.h"
 
 #include "consolelog.h"
-#include "simlimits.h"
 
 #include <algorithm>
 
@@ -13,8 +12,9 @@ constexpr qint64 countSpacingMilliseconds = 1000;
 
 } // namespace
 
-LogBudget::LogBudget(ConsoleLog *consoleLog, const QString &whose, QObject *parent)
-    : QObject(parent), log(consoleLog), connections(whose)
+LogBudget::LogBudget(ConsoleLog *consoleLog, const QString &whose, int linesPerWindow,
+                     QObject *parent)
+    : QObject(parent), log(consoleLog), connections(whose), windowBudget(linesPerWindow)
 {
     summaryTimer.setSingleShot(true);
     connect(&summaryTimer, &QTimer::timeout, this, &LogBudget::writeSkipped);
@@ -32,7 +32,7 @@ bool LogBudget::take()
         window.start();
         windowLines = 0;
     }
-    if (windowLines >= SimLimits::logLinesPerWindow) {
+    if (windowLines >= windowBudget) {
         skip();
         return false;
     }
@@ -50,9 +50,14 @@ void LogBudget::skip(qint64 lines)
 
 void LogBudget::write(const QString &text)
 {
+    writeCount();
+    log->write(text);
+}
+
+void LogBudget::writeCount()
+{
     if (!lastCount.isValid() || lastCount.elapsed() >= countSpacingMilliseconds)
         writeSkipped();
-    log->write(text);
 }
 
 void LogBudget::writeSkipped()
@@ -62,7 +67,7 @@ void LogBudget::writeSkipped()
         return;
     log->write(QStringLiteral("%1 more line%2 not logged (over %3 lines in %4 s from %5)")
                    .arg(QString::number(skipped), skipped == 1 ? QString() : QStringLiteral("s"),
-                        QString::number(SimLimits::logLinesPerWindow),
+                        QString::number(windowBudget),
                         QString::number(SimLimits::logWindowMilliseconds / 1000), connections));
     skipped = 0;
     lastCount.start();

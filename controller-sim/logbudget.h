@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simlimits.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -16,8 +18,9 @@ class LogBudget : public QObject
     Q_OBJECT
 
 public:
-    // whose: the connections that share it, as the count names them.
-    LogBudget(ConsoleLog *consoleLog, const QString &whose, QObject *parent = nullptr);
+    // whose: the lines that share it, as the count names them.
+    LogBudget(ConsoleLog *consoleLog, const QString &whose,
+              int linesPerWindow = SimLimits::logLinesPerWindow, QObject *parent = nullptr);
     ~LogBudget() override;
 
     // Whether one more line fits this window; if not, it is counted as not logged.
@@ -26,6 +29,9 @@ public:
     void skip(qint64 lines = 1);
     // Writes a line that was let through, after the count of those left out before it.
     void write(const QString &text);
+    // Writes the count of lines left out so far, if any, as write() would before a line: for a
+    // line that another budget lets through, such as a connection's end after its flood.
+    void writeCount();
 
 private:
     void writeSkipped();
@@ -33,6 +39,7 @@ private:
 
     ConsoleLog *const log;
     const QString connections;
+    const int windowBudget;
     QElapsedTimer window;
     int windowLines = 0;
     qint64 skipped = 0;

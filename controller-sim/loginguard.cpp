@@ -1,10 +1,11 @@
 #include "loginguard.h"
 
-#include "simlimits.h"
-
 #include <algorithm>
 
-LoginGuard::LoginGuard()
+LoginGuard::LoginGuard(int firstLockoutMilliseconds)
+    : firstLockout(firstLockoutMilliseconds),
+      longestLockout(qint64(firstLockoutMilliseconds) * SimLimits::longestLockoutMilliseconds
+                     / SimLimits::firstLockoutMilliseconds)
 {
     clock.start();
 }
@@ -34,9 +35,8 @@ LoginGuard::Failure LoginGuard::recordFailure(const QHostAddress &peer)
     const int beyondFree = ++record->failures - SimLimits::freeWrongPasswords;
     if (beyondFree >= 0) {
         // Doubling from the first lock-out; the shift stops long before it could overflow.
-        failure.lockoutMilliseconds = std::min<qint64>(qint64(SimLimits::firstLockoutMilliseconds)
-                                                           << std::min(beyondFree, 20),
-                                                       SimLimits::longestLockoutMilliseconds);
+        failure.lockoutMilliseconds
+            = std::min<qint64>(firstLockout << std::min(beyondFree, 20), longestLockout);
         record->lockedUntil = now + failure.lockoutMilliseconds;
     }
     return failure;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simlimits.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -20,7 +22,9 @@ public:
         std::optional<QHostAddress> forgotten; // made room for this address
     };
 
-    LoginGuard();
+    // The first lock-out; the longest is as many times it as the defaults say (a minute after
+    // a second), so that a shorter one only speeds the whole schedule up.
+    explicit LoginGuard(int firstLockoutMilliseconds = SimLimits::firstLockoutMilliseconds);
 
     // How long digests from this address stay unchecked; 0: they are checked now.
     qint64 lockedFor(const QHostAddress &peer) const;
@@ -39,6 +43,8 @@ private:
     bool isStale(const Record &record) const;
     std::optional<QHostAddress> makeRoom();
 
+    const qint64 firstLockout;
+    const qint64 longestLockout;
     QHash<QHostAddress, Record> records;
     QElapsedTimer clock;
 };

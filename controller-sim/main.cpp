@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
                                    QCryptographicHash::hash(options.password.toUtf8(),
                                                             QCryptographicHash::Sha256),
                                    options.verbose };
-    SimServer server(context);
+    SimServer server(context, options.firstLockoutMilliseconds);
     if (!server.listen(options.address, options.port)) {
         std::fprintf(stderr, "controller-sim: cannot listen on %s port %u: %s\n",
                      qPrintable(options.address.toString()), unsigned(options.port),

@@ -2,6 +2,7 @@
 
 #include "benchmodel.h"
 #include "benchunits.h"
+#include "bufferledger.h"
 #include "channelcatalogue.h"
 #include "consolelog.h"
 #include "linecodec.h"
@@ -81,12 +82,18 @@ Session::Session(QTcpSocket *connection, int id, const SessionContext &shared, Q
       socket(connection),
       peer(connection->peerAddress()),
       context(shared),
-      sessionLog(shared.beforeLoginLogBudget, shared.afterLoginLogBudget, id, shared.verbose)
+      sessionLog(shared.beforeLoginLogBudget, shared.afterLoginLogBudget, shared.noticeLogBudget,
+                 id, shared.verbose)
 {
     socket->setParent(this);
     socket->setReadBufferSize(SimLimits::readChunkBytes);
     connect(socket, &QTcpSocket::readyRead, this, &Session::slot_readyRead);
     connect(socket, &QTcpSocket::disconnected, this, &Session::slot_disconnected);
+    connect(socket, &QTcpSocket::bytesWritten, this, &Session::reportHoldings);
+    loginTimer.setSingleShot(true);
+    loginTimer.setInterval(SimLimits::loginMilliseconds);
+    connect(&loginTimer, &QTimer::timeout, this, &Session::slot_loginOverdue);
+    loginTimer.start();
     log(QStringLiteral("connected from %1:%2")
             .arg(peer.toString(), QString::number(socket->peerPort())));
     reply("HELLO controller-sim");
@@ -94,34 +101,126 @@ Session::Session(QTcpSocket *connection, int id, const SessionContext &shared, Q
 
 Session::~Session()
 {
+    context.bufferLedger->remove(this);
     releaseHeldOutputs();
 }
 
 void Session::slot_readyRead()
 {
-    const QByteArray bytes = socket->readAll();
-    if (!isOpen())
-        return; // closing: what the peer still sends is not read any more
-    framer.append(bytes);
-    while (const std::optional<QByteArray> line = framer.takeLine()) {
-        handleLine(*line);
-        if (!isOpen())
-            return;
+    if (turnScheduled)
+        reportHoldings(); // the socket has read ahead; the turn to come takes it
+    else
+        takeTurn();
+}
+
+void Session::takeTurn()
+{
+    turnScheduled = false;
+    QElapsedTimer clock;
+    clock.start();
+    int lines = 0;
+    while (reading) {
+        if (lines >= SimLimits::linesPerTurn
+            || clock.nsecsElapsed() >= SimLimits::turnNanoseconds) {
+            scheduleTurn();
+            break;
+        }
+        if (const std::optional<QByteArray> line = framer.takeLine()) {
+            handleLine(*line);
+            ++lines;
+            continue;
+        }
+        if (framer.pendingBytes() > SimLimits::pendingLineBytes) {
+            sessionLog.writeNotice(
+                QStringLiteral("more than %1 bytes without a line feed; closing the connection")
+                    .arg(SimLimits::pendingLineBytes));
+            closeConnection(false);
+            break;
+        }
+        if (socket->bytesAvailable() == 0)
+            break; // all handled: the next readyRead starts the next turn
+        framer.append(socket->readAll());
     }
-    if (framer.pendingBytes() > SimLimits::pendingLineBytes) {
-        sessionLog.writeNotice(
-            QStringLiteral("more than %1 bytes without a line feed; closing the connection")
-                .arg(SimLimits::pendingLineBytes));
+    if (peerClosed && !turnScheduled)
+        finish();
+    else
+        reportHoldings();
+}
+
+void Session::scheduleTurn()
+{
+    // Behind every event already waiting, so that each connection with input gets one turn
+    // before this one gets the next.
+    if (turnScheduled)
+        return;
+    turnScheduled = true;
+    QMetaObject::invokeMethod(this, &Session::takeTurn, Qt::QueuedConnection);
+}
+
+void Session::reportHoldings()
+{
+    if (finished || !reading)
+        return;
+    context.bufferLedger->report(
+        this, framer.heldBytes() + socket->bytesAvailable() + socket->bytesToWrite());
+}
+
+void Session::dropForBufferTotal(qint64 heldBytes, qint64 totalBytes)
+{
+    sessionLog.writeNotice(QStringLiteral("holding %1 bytes, the most of all connections, while "
+                                          "they hold %2 bytes together (at most %3); closing the "
+                                          "connection")
+                               .arg(QString::number(heldBytes), QString::number(totalBytes),
+                                    QString::number(SimLimits::bufferedBytesTotal)));
+    closeConnection(false);
+}
+
+void Session::closeConnection(bool sendRepliesFirst)
+{
+    // Nothing more of the peer's is handled, whether or not it has closed already.
+    reading = false;
+    context.bufferLedger->remove(this);
+    if (sendRepliesFirst && socket->state() == QAbstractSocket::ConnectedState)
+        socket->disconnectFromHost();
+    else
         socket->abort();
-    }
+    if (peerClosed && !turnScheduled)
+        finish();
 }
 
 void Session::slot_disconnected()
 {
+    peerClosed = true;
+    // What the peer sent before it left is handled in turns like the rest: a console may send
+    // its last commands and close at once.
+    if (reading && (framer.pendingBytes() > 0 || socket->bytesAvailable() > 0)) {
+        scheduleTurn();
+        return;
+    }
+    finish();
+}
+
+void Session::finish()
+{
+    if (finished)
+        return;
+    finished = true;
+    reading = false;
+    loginTimer.stop();
+    context.bufferLedger->remove(this);
     flushPollSummary();
     releaseHeldOutputs();
     sessionLog.writeLast(QStringLiteral("disconnected"));
     emit signal_finished();
+}
+
+void Session::slot_loginOverdue()
+{
+    if (loggedIn || !reading)
+        return;
+    sessionLog.writeNotice(QStringLiteral("not logged in within %1 s; closing the connection")
+                               .arg(QString::number(SimLimits::loginMilliseconds / 1000)));
+    closeConnection(false);
 }
 
 bool Session::isOpen() const
@@ -155,6 +254,10 @@ void Session::handleLine(const QByteArray &line)
     if (line.startsWith("PASSWD ") || line == "PASSWD") {
         captionSecondLine.clear();
         handlePasswd(line);
+        if (loggedIn)
+            loginTimer.stop();
+        else if (!loginTimer.isActive())
+            loginTimer.start(); // a console that logged in and then sent a wrong one
         return;
     }
     // A console may send an output's whole two-line caption; its label line is no command.
@@ -226,7 +329,7 @@ void Session::refusePasswd(const QByteArray &answer)
     if (++wrongPasswords >= SimLimits::wrongPasswords) {
         sessionLog.writeNotice(
             QStringLiteral("%1 wrong passwords; closing the connection").arg(wrongPasswords));
-        socket->disconnectFromHost(); // the last refusal still goes out
+        closeConnection(true); // the last refusal still goes out
     }
 }
 
@@ -355,8 +458,7 @@ void Session::handleChannelSetup(const QByteArray &line, const Words &words)
                 .arg(LineCodec::quoted(key)));
         return;
     }
-    reply("CHANNEL-SETUP " + LineCodec::percentEncode(definition->key) + ' '
-          + definition->setupXml().toBase64());
+    reply(context.catalogue->setupReply(*definition));
     log(QStringLiteral("CHANNEL-SETUP %1: setup sent").arg(LineCodec::quoted(key)));
 }
 
@@ -425,21 +527,23 @@ void Session::releaseHeldOutputs()
 
 void Session::reply(const QByteArray &line)
 {
-    if (!isOpen())
+    if (!isOpen() || !reading)
         return;
     socket->write(line + '\n');
-    if (socket->bytesToWrite() <= SimLimits::unsentReplyBytes)
-        return;
-    // Replies pile up between two trips through the event loop; only what the kernel will not
-    // take either is really unsent.
-    socket->flush();
-    if (socket->bytesToWrite() <= SimLimits::unsentReplyBytes)
-        return;
-    sessionLog.writeNotice(
-        QStringLiteral("peer does not read: more than %1 bytes of replies unsent; closing the "
-                       "connection")
-            .arg(SimLimits::unsentReplyBytes));
-    socket->abort();
+    if (socket->bytesToWrite() > SimLimits::unsentReplyBytes) {
+        // Replies pile up between two trips through the event loop; only what the kernel will
+        // not take either is really unsent.
+        socket->flush();
+        if (socket->bytesToWrite() > SimLimits::unsentReplyBytes) {
+            sessionLog.writeNotice(
+                QStringLiteral("peer does not read: more than %1 bytes of replies unsent; closing "
+                               "the connection")
+                    .arg(SimLimits::unsentReplyBytes));
+            closeConnection(false);
+            return;
+        }
+    }
+    reportHoldings();
 }
 
 void Session::log(const QString &text)

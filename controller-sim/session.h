@@ -9,8 +9,10 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 class BenchModel;
+class BufferLedger;
 class ChannelCatalogue;
 class ConsoleLog;
 class LogBudget;
@@ -26,13 +28,17 @@ struct SessionContext
     ConsoleLog *log;
     QByteArray passwordDigest; // SHA-256 of the password's UTF-8 bytes
     bool verbose;
-    LogBudget *beforeLoginLogBudget = nullptr; // set by the server, as the two below
+    LogBudget *beforeLoginLogBudget = nullptr; // set by the server, as those below
     LogBudget *afterLoginLogBudget = nullptr;
+    LogBudget *noticeLogBudget = nullptr;
     LoginGuard *loginGuard = nullptr;
+    BufferLedger *bufferLedger = nullptr;
 };
 
 // One console's connection: greets, checks the password, then answers and applies its
 // commands. Until a password is accepted only "PASSWD" is honoured; everything is logged.
+// Its input is handled in turns of a few lines, so that all connections take turns; what the
+// peer sent before it closed is still handled, in turns too.
 class Session : public QObject
 {
     Q_OBJECT
@@ -43,6 +49,9 @@ public:
             QObject *parent = nullptr);
     ~Session() override;
 
+    // The buffer total is exceeded and this session holds the most: it closes at once.
+    void dropForBufferTotal(qint64 heldBytes, qint64 totalBytes);
+
 signals:
     void signal_finished();
 
@@ -52,6 +61,13 @@ private:
 
     void slot_readyRead();
     void slot_disconnected();
+    void slot_loginOverdue();
+
+    void takeTurn();
+    void scheduleTurn();
+    void reportHoldings();
+    void closeConnection(bool sendRepliesFirst);
+    void finish();
 
     void handleLine(const QByteArray &line);
     static Handler handlerFor(const QByteArray &name);
@@ -81,6 +97,11 @@ private:
     const SessionContext context;
     SessionLog sessionLog;
     LineFramer framer;
+    QTimer loginTimer;
+    bool turnScheduled = false;
+    bool reading = true; // false once the simulator closes the connection
+    bool peerClosed = false;
+    bool finished = false;
     bool loggedIn = false;
     int wrongPasswords = 0;
     bool pollBeforeLoginLogged = false;

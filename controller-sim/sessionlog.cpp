@@ -3,11 +3,12 @@
 #include "logbudget.h"
 #include "simlimits.h"
 
-SessionLog::SessionLog(LogBudget *beforeLogin, LogBudget *afterLogin, int id, bool withoutBudget,
-                       QObject *parent)
+SessionLog::SessionLog(LogBudget *beforeLogin, LogBudget *afterLogin, LogBudget *loggedInNotices,
+                       int id, bool withoutBudget, QObject *parent)
     : QObject(parent),
       beforeLoginBudget(beforeLogin),
       afterLoginBudget(afterLogin),
+      noticeBudget(loggedInNotices),
       sessionId(id),
       unlimited(withoutBudget)
 {
@@ -46,8 +47,10 @@ void SessionLog::writeNotice(const QString &text)
 {
     if (ended)
         return;
-    if (loggedIn || unlimited)
+    if (unlimited)
         writeOutsideBudget(text);
+    else if (loggedIn)
+        writeInNoticeBudget(text);
     else
         write(text);
 }
@@ -56,10 +59,12 @@ void SessionLog::writeLast(const QString &text)
 {
     if (ended)
         return;
-    if (anyWritten || unlimited)
+    if (unlimited || (anyWritten && !loggedIn))
         writeOutsideBudget(text);
+    else if (anyWritten)
+        writeInNoticeBudget(text);
     else
-        budget()->skip();
+        (loggedIn ? noticeBudget : budget())->skip();
     ended = true;
 }
 
@@ -76,13 +81,25 @@ void SessionLog::writeOutsideBudget(const QString &text)
     emitLine(text);
 }
 
+void SessionLog::writeInNoticeBudget(const QString &text)
+{
+    writeRepeats();
+    summaryTimer.stop();
+    lastText.clear();
+    if (!noticeBudget->take())
+        return;
+    budget()->writeCount(); // what this connection's flood left out comes before its notice
+    anyWritten = true;
+    noticeBudget->write(QStringLiteral("#%1 %2").arg(QString::number(sessionId), text));
+}
+
 void SessionLog::writeRepeats()
 {
     const qint64 count = repeats;
     repeats = 0;
     if (count == 0)
         return;
-    if (!loggedIn && !unlimited && !budget()->take()) {
+    if (!unlimited && !budget()->take()) {
         budget()->skip(count - 1); // the one line of the count stood for them all
         return;
     }

@@ -10,9 +10,27 @@ namespace SimLimits {
 // A line without its line feed yet; console lines are short.
 constexpr qsizetype pendingLineBytes = 64 * 1024;
 
-// What the socket reads ahead per notification, so that a flooding peer holds up the others
-// for one chunk at a time only.
+// What the socket reads ahead of the lines being handled; the kernel holds the rest, and TCP
+// slows the peer down.
 constexpr qint64 readChunkBytes = 64 * 1024;
+
+// One turn of a connection's input: at most so many lines, or so much time, before the other
+// connections get theirs, so that one peer's chunk never holds the others up (nor a login).
+constexpr int linesPerTurn = 64;
+constexpr qint64 turnNanoseconds = 1'000'000;
+
+// Connections served at once (fewer if the descriptor limit says so); those beyond wait in the
+// listen backlog until one leaves.
+constexpr int sessionsAtOnce = 512;
+
+// A connection that has not logged in within this time is closed, so that peers that never do
+// cannot keep the sessions, or what they buffer, for ever.
+constexpr int loginMilliseconds = 10000;
+
+// What all connections together buffer, in and out (lines not yet handled, replies not yet
+// taken). Past it the connections that hold the most are closed, the largest first, until the
+// rest fit: the bound per connection times the connections would be gigabytes.
+constexpr qint64 bufferedBytesTotal = 64 * 1024 * 1024;
 
 // Replies the peer has not taken, beyond what the kernel holds for it: past this the peer is
 // not reading and is dropped.
@@ -39,6 +57,10 @@ constexpr int guardedAddresses = 128;
 // what peers send. Repeats of a connection's last line never count.
 constexpr int logLinesPerWindow = 500;
 constexpr int logWindowMilliseconds = 10000;
+// The notices of logged-in connections (polling started, poll summaries, why and when they
+// ended) have a budget of their own, so that a flood of commands cannot hide them and a flood
+// of short logins cannot make them the bulk of the log.
+constexpr int noticeLinesPerWindow = 100;
 
 // Unknown keys whose polls are remembered so that each is logged only once.
 constexpr qsizetype rememberedUnknownKeys = 1000;

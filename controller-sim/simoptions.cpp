@@ -37,7 +37,18 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"),
         QStringLiteral("Log every CHANNEL poll instead of a summary every 10 s."));
-    parser.addOptions({ listenOption, portOption, passwordOption, extraOption, verboseOption });
+    const QCommandLineOption lockoutOption(
+        QStringLiteral("first-lockout-ms"),
+        QStringLiteral("After %1 wrong passwords from one address its passwords are not checked "
+                       "for MS ms, twice as long after each further wrong one, at most %2 times "
+                       "MS (1 to %3, default %3: a second, at most a minute).")
+            .arg(QString::number(SimLimits::freeWrongPasswords),
+                 QString::number(SimLimits::longestLockoutMilliseconds
+                                 / SimLimits::firstLockoutMilliseconds),
+                 QString::number(SimLimits::firstLockoutMilliseconds)),
+        QStringLiteral("MS"));
+    parser.addOptions(
+        { listenOption, portOption, passwordOption, extraOption, verboseOption, lockoutOption });
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return false;
@@ -81,5 +92,15 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
         }
     }
     verbose = parser.isSet(verboseOption);
+    if (parser.isSet(lockoutOption)) {
+        bool ok = false;
+        firstLockoutMilliseconds = parser.value(lockoutOption).toInt(&ok);
+        if (!ok || firstLockoutMilliseconds < 1
+            || firstLockoutMilliseconds > SimLimits::firstLockoutMilliseconds) {
+            *error = QStringLiteral("--first-lockout-ms takes a number from 1 to %1")
+                         .arg(SimLimits::firstLockoutMilliseconds);
+            return false;
+        }
+    }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simlimits.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,7 @@ struct SimOptions
     bool demoPassword = true; // no --password given
     int extraChannels = 0;
     bool verbose = false;
+    int firstLockoutMilliseconds = SimLimits::firstLockoutMilliseconds;
 
     // Parses the arguments. --help prints the usage and exits; a bad value leaves the
     // reason in error and returns false.

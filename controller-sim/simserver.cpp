@@ -4,6 +4,7 @@
 #include "simlimits.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 #include <limits>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -25,22 +26,31 @@ int sessionsAllowed()
 }
 
 SessionContext withServerParts(SessionContext context, LogBudget *beforeLogin,
-                               LogBudget *afterLogin, LoginGuard *guard)
+                               LogBudget *afterLogin, LogBudget *notices, LoginGuard *guard,
+                               BufferLedger *ledger)
 {
     context.beforeLoginLogBudget = beforeLogin;
     context.afterLoginLogBudget = afterLogin;
+    context.noticeLogBudget = notices;
     context.loginGuard = guard;
+    context.bufferLedger = ledger;
     return context;
 }
 
 } // namespace
 
-SimServer::SimServer(const SessionContext &shared, QObject *parent)
+SimServer::SimServer(const SessionContext &shared, int firstLockoutMilliseconds, QObject *parent)
     : QObject(parent),
+      loginGuard(firstLockoutMilliseconds),
       beforeLoginLogBudget(shared.log, QStringLiteral("connections not logged in")),
       afterLoginLogBudget(shared.log, QStringLiteral("logged-in connections")),
-      context(withServerParts(shared, &beforeLoginLogBudget, &afterLoginLogBudget, &loginGuard)),
-      maxSessions(sessionsAllowed()),
+      noticeLogBudget(shared.log, QStringLiteral("notices of logged-in connections"),
+                      SimLimits::noticeLinesPerWindow),
+      bufferLedger(SimLimits::bufferedBytesTotal),
+      context(withServerParts(shared, &beforeLoginLogBudget, &afterLoginLogBudget, &noticeLogBudget,
+                              &loginGuard, &bufferLedger)),
+      maxSessions(std::min(sessionsAllowed(), SimLimits::sessionsAtOnce)),
+      sessionsByDescriptors(sessionsAllowed() < SimLimits::sessionsAtOnce),
       pendingConnections(server.maxPendingConnections())
 {
     connect(&server, &QTcpServer::newConnection, this, &SimServer::slot_newConnection);
@@ -79,8 +89,11 @@ void SimServer::slot_newConnection()
         ++openSessions;
     }
     if (openSessions >= maxSessions) {
-        pauseAccepting(QStringLiteral("%1 connections, all that the descriptor limit allows")
-                           .arg(openSessions));
+        pauseAccepting(QStringLiteral("%1 connections, all that %2")
+                           .arg(QString::number(openSessions),
+                                sessionsByDescriptors
+                                    ? QStringLiteral("the descriptor limit allows")
+                                    : QStringLiteral("are served at once")));
         acceptRetry.stop(); // only a console that leaves frees a descriptor
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "bufferledger.h"
 #include "logbudget.h"
 #include "loginguard.h"
 #include "session.h"
+#include "simlimits.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -11,13 +13,16 @@
 #include <QTimer>
 
 // Accepts console connections and gives each its own session on the shared bench. What must
-// hold across connections (wrong passwords per address, the log's budget) lives here.
+// hold across connections (wrong passwords per address, the log's budgets, what all sessions
+// buffer, how many are served at once) lives here.
 class SimServer : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit SimServer(const SessionContext &shared, QObject *parent = nullptr);
+    SimServer(const SessionContext &shared,
+              int firstLockoutMilliseconds = SimLimits::firstLockoutMilliseconds,
+              QObject *parent = nullptr);
     ~SimServer() override;
 
     // On failure returns false and leaves the reason in errorString().
@@ -35,10 +40,13 @@ private:
     LoginGuard loginGuard;
     LogBudget beforeLoginLogBudget;
     LogBudget afterLoginLogBudget;
+    LogBudget noticeLogBudget;
+    BufferLedger bufferLedger;
     const SessionContext context;
     int lastSessionId = 0;
     int openSessions = 0;
     const int maxSessions;
+    const bool sessionsByDescriptors; // the descriptor limit allows fewer than sessionsAtOnce
     const int pendingConnections; // QTcpServer's own figure, while accepting
 
     // An accept that fails (no descriptors left) fails again at once as long as the cause
