@@ -10,15 +10,21 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 #ifdef Q_OS_LINUX
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -111,6 +117,151 @@ private:
     }
 };
 
+// The load rows run at a size that keeps the suite quick on two cores and under the
+// sanitizers; TORVANE_SIM_FULL_SIZE=1 runs them at the sizes the simulator is built for.
+bool fullSize()
+{
+    return qEnvironmentVariableIntValue("TORVANE_SIM_FULL_SIZE") == 1;
+}
+
+#ifdef Q_OS_LINUX
+// Nanoseconds that a thread has spent waiting for a CPU (the second field of its schedstat),
+// or -1. Subtracted from a time that a busy machine would stretch; a stall of the thread
+// itself is not hidden by it.
+qint64 runQueueWaitNanoseconds(const QString &schedstatPath)
+{
+    QFile file(schedstatPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : -1;
+}
+
+// Enough descriptors for the peers of a load row.
+bool raiseFileLimit(rlim_t wanted)
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur >= wanted)
+        return true;
+    limit.rlim_cur = std::min(wanted, limit.rlim_max);
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= wanted;
+}
+#endif
+
+// Logged-in peers on a thread of their own, each sending commands as fast as the simulator
+// takes them and reading every reply, so that the test's own thread stays free to time a login.
+class FloodThread : public QThread
+{
+public:
+    FloodThread(int peerCount, const QByteArray &passwordDigest)
+        : peers(peerCount), digest(passwordDigest)
+    { }
+
+    std::atomic<int> loggedIn { 0 };
+    std::atomic<qint64> repliesRead { 0 };
+
+protected:
+    void run() override
+    {
+        QByteArray burst;
+        while (burst.size() < 16 * 1024)
+            burst += "CHANNEL-SETUP engine%2Fspeed\nCHANNEL temp%2Foil\nOUTPUT-LABEL 3\n"
+                     "CHANNEL-SETUP bench%2Foutputs\n";
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < peers; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket *peer = sockets.back().get();
+            const auto topUp = [peer, burst] {
+                if (peer->bytesToWrite() < burst.size())
+                    peer->write(burst);
+            };
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [this, peer, topUp] {
+                while (peer->canReadLine()) {
+                    const QByteArray line = peer->readLine();
+                    if (line.startsWith("HELLO ")) {
+                        peer->write("PASSWD " + digest + '\n');
+                    } else if (line == "PASSWD OK\n") {
+                        ++loggedIn;
+                        peer->setProperty("loggedIn", true);
+                        topUp();
+                    } else {
+                        ++repliesRead;
+                    }
+                }
+            });
+            QObject::connect(peer, &QTcpSocket::bytesWritten, peer, [peer, topUp] {
+                if (peer->property("loggedIn").toBool())
+                    topUp();
+            });
+            peer->connectToHost(simAddress, controllerPort);
+        }
+        exec();
+    }
+
+private:
+    const int peers;
+    const QByteArray digest;
+};
+
+// Peers that log in, poll one channel once and leave, again and again.
+class LoginChurn : public QObject
+{
+public:
+    LoginChurn(int count, const QByteArray &passwordDigest)
+    {
+        const QByteArray request = "PASSWD " + passwordDigest + "\nCHANNEL engine%2Fspeed\n";
+        for (int i = 0; i < count; ++i) {
+            auto *peer = new QTcpSocket(this);
+            connect(peer, &QTcpSocket::readyRead, this, [this, peer, request] {
+                while (peer->canReadLine()) {
+                    const QByteArray line = peer->readLine();
+                    if (line.startsWith("HELLO ")) {
+                        sent += peer->write(request);
+                    } else if (line.startsWith("CHANNEL ")) {
+                        ++cycles;
+                        peer->abort();
+                        peer->connectToHost(simAddress, controllerPort);
+                        return;
+                    } else if (line != "PASSWD OK\n") {
+                        ++refused;
+                    }
+                }
+            });
+            connect(peer, &QTcpSocket::errorOccurred, this, [peer] {
+                if (peer->state() == QAbstractSocket::UnconnectedState)
+                    QTimer::singleShot(0, peer, [peer] {
+                        peer->abort();
+                        peer->connectToHost(simAddress, controllerPort);
+                    });
+            });
+            peer->connectToHost(simAddress, controllerPort);
+        }
+    }
+
+    qint64 sent = 0; // bytes
+    int cycles = 0;
+    int refused = 0;
+};
+
+// Runs the event loop until done() holds or the time is up, without the sleeps of qWaitFor
+// between its turns, which would slow the peers down.
+template<typename Done> bool spinUntil(Done done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > limitMs)
+            loop.quit();
+    });
+    check.start(20);
+    loop.exec();
+    return done();
+}
+
 } // namespace
 
 class TestControllerSim : public QObject
@@ -147,6 +298,13 @@ private slots:
     void resistsGuessingAcrossConnections();
     void forgetsOldestGuessingAddress_data();
     void forgetsOldestGuessingAddress();
+    void lockoutDoublesWhileGuessing();
+    void rightPasswordClearsWrongOnes_data();
+    void rightPasswordClearsWrongOnes();
+    void boundsPeersHoldingPartialLines();
+    void boundsRepliesOfPeersThatDoNotRead();
+    void servesLoginBesideFlood();
+    void boundsLogOfLoginChurn();
 
 private:
     bool startSim(const QStringList &extraArguments = {}, const QString &fileLimit = {});
@@ -154,6 +312,8 @@ private:
     QString simLog();
     bool connectAndLogin(QTcpSocket &socket);
     QByteArray passwordAnswer(const QHostAddress &from, const QByteArray &digest);
+    qint64 timedLogin(const QHostAddress &from);
+    qint64 peakKilobytes();
     QByteArray nextLine(QTcpSocket &socket);
     QByteArray channelReply(QTcpSocket &socket, const QByteArray &request);
     double value(QTcpSocket &socket, const QString &key);
@@ -966,6 +1126,340 @@ void TestControllerSim::forgetsOldestGuessingAddress()
     simLog();
     QCOMPARE(simOutput.count("wrong passwords from " + first.toString().toLatin1() + " forgotten"),
              forgotten ? 1 : 0);
+}
+
+qint64 TestControllerSim::peakKilobytes()
+{
+#ifdef Q_OS_LINUX
+    return statusKilobytes(sim->processId(), "VmHWM");
+#else
+    return -1;
+#endif
+}
+
+// Nanoseconds from connecting to "PASSWD OK", less the time that the simulator's thread and
+// this one spent waiting for a CPU; -1 if the login failed. Blocking: the peers it is timed
+// beside run on a thread of their own.
+qint64 TestControllerSim::timedLogin(const QHostAddress &from)
+{
+#ifdef Q_OS_LINUX
+    const QString simStat = QStringLiteral("/proc/%1/task/%1/schedstat").arg(sim->processId());
+    const QString ownStat = QStringLiteral("/proc/thread-self/schedstat");
+    const qint64 simBefore = runQueueWaitNanoseconds(simStat);
+    const qint64 ownBefore = runQueueWaitNanoseconds(ownStat);
+    if (simBefore < 0 || ownBefore < 0)
+        return -1;
+#endif
+    QElapsedTimer clock;
+    clock.start();
+    QTcpSocket socket;
+    if (!socket.bind(from))
+        return -1;
+    socket.connectToHost(simAddress, controllerPort);
+    if (!socket.waitForConnected(timeoutMs))
+        return -1;
+    const auto line = [&socket] {
+        while (!socket.canReadLine()) {
+            if (!socket.waitForReadyRead(4 * timeoutMs))
+                return timedOut;
+        }
+        return socket.readLine();
+    };
+    if (!line().startsWith("HELLO "))
+        return -1;
+    socket.write("PASSWD " + digestOf(password) + '\n');
+    if (line() != "PASSWD OK\n")
+        return -1;
+    qint64 elapsed = clock.nsecsElapsed();
+#ifdef Q_OS_LINUX
+    elapsed -= runQueueWaitNanoseconds(simStat) - simBefore;
+    elapsed -= runQueueWaitNanoseconds(ownStat) - ownBefore;
+#endif
+    return std::max<qint64>(0, elapsed);
+}
+
+void TestControllerSim::lockoutDoublesWhileGuessing()
+{
+    // The whole schedule ten times faster: a "minute" of guessing takes six seconds.
+    const int first = SimLimits::firstLockoutMilliseconds / 10;
+    const qint64 longest = qint64(first) * SimLimits::longestLockoutMilliseconds
+        / SimLimits::firstLockoutMilliseconds;
+    QVERIFY(startSim({ QStringLiteral("--first-lockout-ms"), QString::number(first) }));
+    const QHostAddress from = TestNet::address(TestNet::Host::ControllerSim, 1);
+    const QByteArray wrong = "PASSWD " + digestOf("guess") + '\n';
+
+    // One guess at a time from one address, a new connection whenever one is closed. A digest
+    // that is checked starts the next lock-out no earlier than it was sent, and the next check
+    // is answered no earlier than that lock-out ends: the gap from the one's sending to the
+    // next one's answer holds however late the answers come on a busy machine.
+    struct Check
+    {
+        qint64 sentNs;
+        qint64 answeredNs;
+    };
+    QList<Check> checks;
+    int unchecked = 0;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QTcpSocket> socket;
+    int refusedHere = 0;
+    while (clock.elapsed() < longest) {
+        if (!socket || refusedHere == SimLimits::wrongPasswords) {
+            socket = std::make_unique<QTcpSocket>();
+            QVERIFY(socket->bind(from));
+            socket->connectToHost(simAddress, controllerPort);
+            QVERIFY(socket->waitForConnected(timeoutMs));
+            QVERIFY(nextLine(*socket).startsWith("HELLO "));
+            refusedHere = 0;
+        }
+        const qint64 sentNs = clock.nsecsElapsed();
+        socket->write(wrong);
+        const QByteArray answer = nextLine(*socket);
+        ++refusedHere;
+        if (answer == "PASSWD WRONG") {
+            checks.append({ sentNs, clock.nsecsElapsed() });
+        } else {
+            QCOMPARE(answer, QByteArray("PASSWD LOCKED"));
+            ++unchecked;
+        }
+        QThread::msleep(5);
+    }
+
+    QString figures = QStringLiteral("%1 unchecked; checked (sent/answered ms):").arg(unchecked);
+    for (const Check &check : std::as_const(checks))
+        figures
+            += QStringLiteral(" %1/%2").arg(check.sentNs / 1000000).arg(check.answeredNs / 1000000);
+    // The free ones at once, then one check per lock-out: as many as fit into the time.
+    int fitting = 0;
+    for (qint64 spent = 0; spent <= longest; ++fitting)
+        spent += std::min<qint64>(qint64(first) << fitting, longest);
+    QVERIFY2(checks.size() >= SimLimits::freeWrongPasswords + 4, qPrintable(figures));
+    QVERIFY2(checks.size() <= SimLimits::freeWrongPasswords + fitting, qPrintable(figures));
+    // Each lock-out twice the one before, up to the longest.
+    for (int k = SimLimits::freeWrongPasswords - 1; k + 1 < checks.size(); ++k) {
+        const int doublings = k - (SimLimits::freeWrongPasswords - 1);
+        const qint64 lockoutNs = std::min<qint64>(qint64(first) << doublings, longest) * 1000000;
+        QVERIFY2(checks.at(k + 1).answeredNs - checks.at(k).sentNs >= lockoutNs,
+                 qPrintable(QStringLiteral("check %1: ").arg(k + 1) + figures));
+    }
+}
+
+void TestControllerSim::rightPasswordClearsWrongOnes_data()
+{
+    QTest::addColumn<bool>("loginBetween");
+    QTest::addColumn<QByteArray>("lastAnswer");
+
+    // Four mistypes, maybe a login, one more mistype: with the login it is the first again.
+    QTest::newRow("a login between") << true << QByteArray("PASSWD OK");
+    QTest::newRow("no login between") << false << QByteArray("PASSWD LOCKED");
+}
+
+void TestControllerSim::rightPasswordClearsWrongOnes()
+{
+    QFETCH(bool, loginBetween);
+    QFETCH(QByteArray, lastAnswer);
+
+    QVERIFY(startSim());
+    const QHostAddress from = TestNet::address(TestNet::Host::ControllerSim, 1);
+    const QByteArray wrong = digestOf("mistyped");
+    for (int i = 0; i < SimLimits::freeWrongPasswords - 1; ++i)
+        QCOMPARE(passwordAnswer(from, wrong), QByteArray("PASSWD WRONG"));
+    if (loginBetween)
+        QCOMPARE(passwordAnswer(from, digestOf(password)), QByteArray("PASSWD OK"));
+    QCOMPARE(passwordAnswer(from, wrong), QByteArray("PASSWD WRONG"));
+    QCOMPARE(passwordAnswer(from, digestOf(password)), lastAnswer);
+}
+
+void TestControllerSim::boundsPeersHoldingPartialLines()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads the peak resident size from /proc");
+#else
+    // More peers than are served at once, each holding most of a line's bound.
+    const int peerCount = fullSize() ? 4000 : 1200;
+    QVERIFY(raiseFileLimit(rlim_t(peerCount) + 64));
+    QVERIFY(startSim());
+    const qint64 startKilobytes = peakKilobytes();
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray partial(60 * 1024, 'x');
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < peerCount; ++i) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        peers.back()->connectToHost(simAddress, controllerPort);
+        peers.back()->write(partial); // sent once connected
+    }
+    const auto count = [&peers](QAbstractSocket::SocketState state, bool greeted) {
+        return int(std::count_if(peers.cbegin(), peers.cend(), [&](const auto &peer) {
+            return peer->state() == state && (!greeted || peer->bytesAvailable() > 0);
+        }));
+    };
+    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("are served at once"); },
+                            4 * timeoutMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return count(QAbstractSocket::ConnectedState, true) >= SimLimits::sessionsAtOnce; },
+        4 * timeoutMs));
+    // Until just before the first could time out: the served ones hold their lines, no more
+    // are served.
+    QTest::qWait(int(std::max<qint64>(0, SimLimits::loginMilliseconds - 1000 - clock.elapsed())));
+    const qint64 grownKilobytes = peakKilobytes() - startKilobytes;
+    const int greeted = count(QAbstractSocket::ConnectedState, true);
+    const QString figures = QStringLiteral("%1 peers, %2 greeted, peak grown by %3 KiB")
+                                .arg(peerCount)
+                                .arg(greeted)
+                                .arg(grownKilobytes);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(greeted == SimLimits::sessionsAtOnce, qPrintable(figures));
+    QVERIFY2(grownKilobytes < SimLimits::bufferedBytesTotal / 1024, qPrintable(figures));
+
+    // Then those served are closed, having never logged in.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return count(QAbstractSocket::UnconnectedState, true) >= SimLimits::sessionsAtOnce; },
+        SimLimits::loginMilliseconds + 2 * timeoutMs));
+    QVERIFY2(clock.elapsed() >= SimLimits::loginMilliseconds, qPrintable(figures));
+    peers.clear();
+    QTcpSocket console;
+    QVERIFY(connectAndLogin(console));
+    QVERIFY(channelReply(console, "OUTPUT-LABEL 1").startsWith("OUTPUT-LABEL 1 "));
+    QCOMPARE(simOutput.count("are served at once"), 1);
+#endif
+}
+
+void TestControllerSim::boundsRepliesOfPeersThatDoNotRead()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads the peak resident size from /proc");
+#else
+    // Each peer asks for 11 channel lists of 340 kB, 3.75 MB, below the bound of one
+    // connection; all of them together are far above the total.
+    const int peerCount = fullSize() ? 200 : 60;
+    QVERIFY(raiseFileLimit(rlim_t(peerCount) + 64));
+    QVERIFY(startSim({ QStringLiteral("--extra-channels"), QStringLiteral("9999") }));
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    {
+        QTcpSocket first; // the channel list is built once, before the start figure
+        QVERIFY(connectAndLogin(first));
+        QVERIFY(channelReply(first, "LIST-CHANNELS").startsWith("LIST-CHANNELS "));
+    }
+    const qint64 startKilobytes = peakKilobytes();
+    QByteArray requests;
+    for (int i = 0; i < 11; ++i)
+        requests += "LIST-CHANNELS\n";
+    for (int i = 0; i < peerCount; ++i) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        QVERIFY(connectAndLogin(*peers.back()));
+        // Neither this socket nor the kernel takes much: the replies stay with the simulator.
+        peers.back()->setReadBufferSize(1024);
+        peers.back()->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    }
+    for (const auto &peer : peers)
+        peer->write(requests);
+    QVERIFY(QTest::qWaitFor([this] { return simOutput.contains("the most of all connections"); },
+                            4 * timeoutMs));
+    QTest::qWait(2000); // until all requests are answered; no event tells when
+    const qint64 grownKilobytes = peakKilobytes() - startKilobytes;
+    // The peers read too little to see their end: the log tells which were dropped, one line
+    // each (as long as the notices' budget lasts).
+    QSet<QByteArray> droppedSessions;
+    int dropLines = 0;
+    for (const QByteArray &line : simOutput.split('\n')) {
+        if (line.contains("the most of all connections")) {
+            ++dropLines;
+            droppedSessions.insert(line.split(' ').value(1));
+        }
+    }
+    const int dropped = int(droppedSessions.size());
+    const QString figures = QStringLiteral("%1 peers, %2 dropped, peak grown by %3 KiB")
+                                .arg(peerCount)
+                                .arg(dropped)
+                                .arg(grownKilobytes);
+    qInfo("%s", qPrintable(figures));
+    // The total, plus what the kernel does not take at once of the last replies.
+    QVERIFY2(grownKilobytes
+                 < (SimLimits::bufferedBytesTotal + 3 * SimLimits::unsentReplyBytes) / 1024,
+             qPrintable(figures));
+    QVERIFY2(dropped > 0 && dropped < peerCount, qPrintable(figures));
+    QCOMPARE(dropLines, dropped);
+    QVERIFY(!simOutput.contains("peer does not read"));
+
+    peers.clear();
+    QTcpSocket console;
+    QVERIFY(connectAndLogin(console));
+    QVERIFY(channelReply(console, "OUTPUT-LABEL 1").startsWith("OUTPUT-LABEL 1 "));
+#endif
+}
+
+void TestControllerSim::servesLoginBesideFlood()
+{
+    QVERIFY(startSim());
+    FloodThread flood(64, digestOf(password));
+    flood.start();
+    const auto stopFlood = qScopeGuard([&flood] {
+        flood.quit();
+        flood.wait();
+    });
+    QVERIFY(QTest::qWaitFor([&flood] { return flood.loggedIn == 64; }, 4 * timeoutMs));
+    QTest::qWait(500);
+    const qint64 repliesBefore = flood.repliesRead;
+
+    // The best of three, each without the time that the simulator and this thread waited for
+    // a CPU: a busy machine does not make it slow, a simulator that holds a login up does.
+    qint64 best = std::numeric_limits<qint64>::max();
+    QList<qint64> tries;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 ns = timedLogin(TestNet::address(TestNet::Host::ControllerSim, 1));
+        QVERIFY(ns >= 0);
+        tries << ns / 1000000;
+        best = std::min(best, ns);
+    }
+    const qint64 repliesDuring = flood.repliesRead - repliesBefore;
+    QString figures = QStringLiteral("logins in");
+    for (qint64 ms : std::as_const(tries))
+        figures += QStringLiteral(" %1").arg(ms);
+    figures += QStringLiteral(" ms, beside %1 replies to the flood").arg(repliesDuring);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(repliesDuring > 1000, qPrintable(figures)); // the flood went on meanwhile
+    QVERIFY2(best < 1000000000, qPrintable(figures));
+}
+
+void TestControllerSim::boundsLogOfLoginChurn()
+{
+    QVERIFY(startSim());
+    const qint64 sentTarget = fullSize() ? 20'000'000 : 1'500'000;
+    const qsizetype logBefore = simOutput.size();
+    QElapsedTimer clock;
+    clock.start();
+    auto churn = std::make_unique<LoginChurn>(64, digestOf(password));
+    QVERIFY(spinUntil([&churn, sentTarget] { return churn->sent >= sentTarget; }, 120000));
+    const qint64 sent = churn->sent;
+    const int cycles = churn->cycles;
+    const int refused = churn->refused;
+    const double seconds = double(clock.elapsed()) / 1000;
+    churn.reset();
+
+    // The notices beyond their budget are counted in one line, at the latest when the window
+    // ends; the sessions still open end meanwhile.
+    QVERIFY(QTest::qWaitFor(
+        [this] { return simOutput.contains("from notices of logged-in connections)"); },
+        SimLimits::logWindowMilliseconds + timeoutMs));
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            const qsizetype size = simOutput.size();
+            QTest::qWait(200);
+            return simOutput.size() == size;
+        },
+        timeoutMs));
+    const qsizetype logged = simOutput.size() - logBefore;
+    const QString figures
+        = QStringLiteral("%1 logins in %2 s, %3 bytes sent, %4 bytes logged (%5 %)")
+              .arg(cycles)
+              .arg(seconds)
+              .arg(sent)
+              .arg(logged)
+              .arg(100.0 * double(logged) / double(sent), 0, 'f', 1);
+    qInfo("%s", qPrintable(figures));
+    QCOMPARE(refused, 0);
+    QVERIFY2(logged <= sent / 10, qPrintable(figures));
 }
 
 QTEST_MAIN(TestControllerSim)
