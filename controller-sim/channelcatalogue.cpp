@@ -139,17 +139,17 @@ const ChannelDefinition *ChannelCatalogue::find(const QString &key) const
     return it == indexByKey.cend() ? nullptr : &definitions.at(*it);
 }
 
-QByteArray ChannelCatalogue::listWord() const
+QByteArray ChannelCatalogue::listReply() const
 {
-    if (!cachedListWord.isNull())
-        return cachedListWord;
+    if (!cachedListReply.isNull())
+        return cachedListReply;
     QByteArrayList entries;
     entries.reserve(definitions.size());
     for (const ChannelDefinition &definition : definitions)
         entries.append(LineCodec::percentEncode(definition.key) + ':'
                        + LineCodec::percentEncode(definition.name));
-    cachedListWord = entries.join(';');
-    return cachedListWord;
+    cachedListReply = "LIST-CHANNELS " + entries.join(';');
+    return cachedListReply;
 }
 
 QByteArray ChannelCatalogue::setupReply(const ChannelDefinition &definition) const

@@ -16,8 +16,9 @@ public:
     const QList<ChannelDefinition> &channels() const { return definitions; }
     const ChannelDefinition *find(const QString &key) const;
 
-    // Word 2 of the "LIST-CHANNELS" reply: key:name pairs joined by ";", both percent-encoded.
-    QByteArray listWord() const;
+    // The whole "LIST-CHANNELS" reply line (without its line feed); its word 2 holds key:name
+    // pairs joined by ";", both percent-encoded.
+    QByteArray listReply() const;
     // The whole "CHANNEL-SETUP" reply line for one of the channels (without its line feed).
     QByteArray setupReply(const ChannelDefinition &definition) const;
 
@@ -28,6 +29,7 @@ private:
     QHash<QString, qsizetype> indexByKey;
     // Built at the first request and kept: every console asks for the same ones at each login,
     // and a document costs far more to build than its reply to send. Bounded by the channels.
-    mutable QByteArray cachedListWord;
+    // Sockets share these lines instead of copying them into what they have to send.
+    mutable QByteArray cachedListReply;
     mutable QHash<QString, QByteArray> setupReplies;
 };

@@ -440,7 +440,7 @@ void Session::handleOutputLabel(const QByteArray &line, const Words &words)
 
 void Session::handleListChannels(const QByteArray &, const Words &)
 {
-    reply("LIST-CHANNELS " + context.catalogue->listWord());
+    reply(context.catalogue->listReply());
     log(QStringLiteral("LIST-CHANNELS: %1 channels listed")
             .arg(context.catalogue->channels().size()));
 }
@@ -529,7 +529,9 @@ void Session::reply(const QByteArray &line)
 {
     if (!isOpen() || !reading)
         return;
-    socket->write(line + '\n');
+    // Written as it is, so that a kept reply is shared rather than copied.
+    socket->write(line);
+    socket->putChar('\n');
     if (socket->bytesToWrite() > SimLimits::unsentReplyBytes) {
         // Replies pile up between two trips through the event loop; only what the kernel will
         // not take either is really unsent.

@@ -29,7 +29,8 @@ constexpr int loginMilliseconds = 10000;
 
 // What all connections together buffer, in and out (lines not yet handled, replies not yet
 // taken). Past it the connections that hold the most are closed, the largest first, until the
-// rest fit: the bound per connection times the connections would be gigabytes.
+// rest fit: the bound per connection times the connections would be gigabytes. A kept reply
+// that sockets share counts for each of them, as if each had its own copy.
 constexpr qint64 bufferedBytesTotal = 64 * 1024 * 1024;
 
 // Replies the peer has not taken, beyond what the kernel holds for it: past this the peer is
