@@ -91,6 +91,7 @@ Session::Session(QTcpSocket *connection, int id, const SessionContext &shared, Q
     connect(socket, &QTcpSocket::disconnected, this, &Session::slot_disconnected);
     connect(socket, &QTcpSocket::bytesWritten, this, &Session::reportHoldings);
     loginTimer.setSingleShot(true);
+    loginTimer.setTimerType(Qt::PreciseTimer); // a coarse one may end the time 5 % early
     loginTimer.setInterval(SimLimits::loginMilliseconds);
     connect(&loginTimer, &QTimer::timeout, this, &Session::slot_loginOverdue);
     loginTimer.start();
