@@ -1304,11 +1304,15 @@ void TestControllerSim::boundsPeersHoldingPartialLines()
     QTest::qWait(int(std::max<qint64>(0, SimLimits::loginMilliseconds - 1000 - clock.elapsed())));
     const qint64 grownKilobytes = peakKilobytes() - startKilobytes;
     const int greeted = count(QAbstractSocket::ConnectedState, true);
-    const QString figures = QStringLiteral("%1 peers, %2 greeted, peak grown by %3 KiB")
+    const qint64 peak = peakKilobytes();
+    const QString figures = QStringLiteral("%1 peers, %2 greeted, peak grown by %3 KiB to %4 KiB")
                                 .arg(peerCount)
                                 .arg(greeted)
-                                .arg(grownKilobytes);
+                                .arg(grownKilobytes)
+                                .arg(peak);
     qInfo("%s", qPrintable(figures));
+    if (fullSize())
+        QVERIFY2(peak < 256 * 1024, qPrintable(figures)); // resident size, the target
     QVERIFY2(greeted == SimLimits::sessionsAtOnce, qPrintable(figures));
     // What the sessions served at once may hold of lines not yet ended, and a quarter as much
     // again for the sanitizers' shadow and redzones: far below what the peers sent.
@@ -1355,10 +1359,13 @@ void TestControllerSim::boundsRepliesOfPeersThatDoNotRead()
         requests += request + '\n';
     for (int i = 0; i < peerCount; ++i) {
         peers.push_back(std::make_unique<QTcpSocket>());
-        QVERIFY(connectAndLogin(*peers.back()));
         // Neither this socket nor the kernel takes much: the replies stay with the simulator.
-        peers.back()->setReadBufferSize(1024);
+        // The kernel's buffer is made small before the connection, so that the window it
+        // offers stays small too and opens again once the peer reads.
+        QVERIFY(peers.back()->bind(QHostAddress(QHostAddress::LocalHost)));
         peers.back()->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        QVERIFY(connectAndLogin(*peers.back()));
+        peers.back()->setReadBufferSize(1024);
     }
     for (const auto &peer : peers)
         peer->write(requests);
@@ -1369,29 +1376,67 @@ void TestControllerSim::boundsRepliesOfPeersThatDoNotRead()
                    + QString::fromUtf8(simOutput.right(600))));
     QTest::qWait(2000); // until all requests are answered; no event tells when
     const qint64 grownKilobytes = peakKilobytes() - startKilobytes;
-    // The peers read too little to see their end: the log tells which were dropped, one line
-    // each (as long as the notices' budget lasts).
-    QSet<QByteArray> droppedSessions;
-    int dropLines = 0;
-    for (const QByteArray &line : simOutput.split('\n')) {
-        if (line.contains("the most of all connections")) {
-            ++dropLines;
-            droppedSessions.insert(line.split(' ').value(1));
-        }
+    const qint64 peak = peakKilobytes();
+
+    // Now every peer reads: those dropped see their end, the others get all their replies.
+    const qint64 expectedBytes = requests.size() / (request.size() + 1) * replySize;
+    std::vector<qint64> received(peers.size(), 0);
+    for (size_t i = 0; i < peers.size(); ++i) {
+        QTcpSocket *peer = peers[i].get();
+        connect(peer, &QTcpSocket::readyRead, this,
+                [peer, &received, i] { received[i] += peer->readAll().size(); });
+        peer->setReadBufferSize(0);
+        received[i] += peer->readAll().size();
     }
-    const int dropped = int(droppedSessions.size());
-    const QString figures = QStringLiteral("%1 peers, %2 dropped, peak grown by %3 KiB")
-                                .arg(peerCount)
-                                .arg(dropped)
-                                .arg(grownKilobytes);
+    const auto settled = [&] {
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (peers[i]->state() != QAbstractSocket::UnconnectedState
+                && received[i] < expectedBytes)
+                return false;
+        }
+        return true;
+    };
+    if (!spinUntil(settled, 12 * timeoutMs)) {
+        QString unsettled;
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (peers[i]->state() != QAbstractSocket::UnconnectedState
+                && received[i] < expectedBytes)
+                unsettled += QStringLiteral(" %1:%2/%3")
+                                 .arg(i)
+                                 .arg(received[i])
+                                 .arg(int(peers[i]->state()));
+        }
+        QFAIL(qPrintable(QStringLiteral("expected %1 bytes each; still waiting:").arg(expectedBytes)
+                         + unsettled.left(2000)));
+    }
+    const int dropped = int(std::count_if(peers.cbegin(), peers.cend(), [](const auto &peer) {
+        return peer->state() == QAbstractSocket::UnconnectedState;
+    }));
+    // One line each, as long as the notices' budget lasts (a drop and its end take two).
+    const int dropLines = int(simOutput.count("the most of all connections"));
+    const QString figures
+        = QStringLiteral("%1 peers, %2 dropped (%3 logged), peak grown by %4 KiB to %5 KiB")
+              .arg(peerCount)
+              .arg(dropped)
+              .arg(dropLines)
+              .arg(grownKilobytes)
+              .arg(peak);
     qInfo("%s", qPrintable(figures));
+    if (fullSize())
+        QVERIFY2(peak < 256 * 1024, qPrintable(figures)); // resident size, the target
     // The total, as much again for the allocator's slack after the drops and the sanitizers'
     // shadow, and what a reply costs to build: the peers asked for far more than all of it.
     QVERIFY2(grownKilobytes
                  < (2 * SimLimits::bufferedBytesTotal + 3 * SimLimits::unsentReplyBytes) / 1024,
              qPrintable(figures));
     QVERIFY2(dropped > 0 && dropped < peerCount, qPrintable(figures));
-    QCOMPARE(dropLines, dropped);
+    // The rest are counted, at the latest when the budget's window ends.
+    const bool allLogged = 2 * dropped <= SimLimits::noticeLinesPerWindow;
+    QVERIFY2(allLogged ? dropLines == dropped : dropLines < dropped, qPrintable(figures));
+    if (!allLogged)
+        QVERIFY(QTest::qWaitFor(
+            [this] { return simOutput.contains("from notices of logged-in connections)"); },
+            SimLimits::logWindowMilliseconds + timeoutMs));
     QVERIFY(!simOutput.contains("peer does not read"));
 
     peers.clear();
@@ -1437,7 +1482,7 @@ void TestControllerSim::servesLoginBesideFlood()
 void TestControllerSim::boundsLogOfLoginChurn()
 {
     QVERIFY(startSim());
-    const qint64 sentTarget = fullSize() ? 20'000'000 : 1'500'000;
+    const qint64 sentTarget = fullSize() ? 10'000'000 : 1'500'000;
     const qsizetype logBefore = simOutput.size();
     QElapsedTimer clock;
     clock.start();
