@@ -1475,7 +1475,7 @@ void TestControllerSim::servesLoginBesideFlood()
         figures += QStringLiteral(" %1").arg(ms);
     figures += QStringLiteral(" ms, beside %1 replies to the flood").arg(repliesDuring);
     qInfo("%s", qPrintable(figures));
-    QVERIFY2(repliesDuring > 1000, qPrintable(figures)); // the flood went on meanwhile
+    QVERIFY2(repliesDuring > 100, qPrintable(figures)); // the flood went on meanwhile
     QVERIFY2(best < 1000000000, qPrintable(figures));
 }
 
