@@ -10,8 +10,8 @@
 #include "filewrites.h"
 #include "protocollimits.h"
 #include "selectiondialog.h"
+#include "tickgapprobe.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -140,37 +140,6 @@ bool resetPeakResident()
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
-
-// The longest time the window's poll timer went without firing since the probe was made, the
-// time since its last tick included.
-class PollGapProbe
-{
-public:
-    explicit PollGapProbe(QTimer *timer)
-        : connection(QObject::connect(timer, &QTimer::timeout, timer, [this] { tick(); }))
-    {
-        clock.start();
-    }
-    ~PollGapProbe() { QObject::disconnect(connection); }
-    PollGapProbe(const PollGapProbe &) = delete;
-    PollGapProbe &operator=(const PollGapProbe &) = delete;
-
-    qint64 longestGapMs() const { return qMax(longest, clock.elapsed() - lastTick); }
-    qint64 elapsedMs() const { return clock.elapsed(); }
-
-private:
-    void tick()
-    {
-        const qint64 now = clock.elapsed();
-        longest = qMax(longest, now - lastTick);
-        lastTick = now;
-    }
-
-    QMetaObject::Connection connection;
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longest = 0;
-};
 
 QString tallied(int count, const QString &line)
 {
@@ -386,13 +355,13 @@ void TestHostileReplies::staysResponsive()
     QFETCH(int, filteredRows);
 
     const QString settingsFile = console->sandbox().clientSettingsFile();
-    std::unique_ptr<PollGapProbe> probe;
+    std::unique_ptr<TickGapProbe> probe;
     std::unique_ptr<FileWrites> writes;
     qint64 peakBeforeKiB = 0;
     std::unique_ptr<DebugLineTally> tally;
     // From here on, what the row measures.
     const auto startMeasuring = [&] {
-        probe = std::make_unique<PollGapProbe>(console->child<QTimer>("dataPollingTimer"));
+        probe = std::make_unique<TickGapProbe>(console->child<QTimer>("dataPollingTimer"));
         writes = std::make_unique<FileWrites>(settingsFile);
         tally = std::make_unique<DebugLineTally>();
         QVERIFY(resetPeakResident());
@@ -472,9 +441,10 @@ void TestHostileReplies::staysResponsive()
     tally.reset();
     const bool connected
         = controller().hasClient() && console->status() == QLatin1String("Connected ADMIN");
-    qInfo("longest poll gap %lld ms, peak memory growth %.1f MiB, connection %s, %d settings "
-          "writes in %lld s",
-          gapMs, double(growthKiB) / 1024, connected ? "kept" : "lost", settingsWrites, seconds);
+    qInfo("longest poll gap %lld ms (wall clock %lld ms), peak memory growth %.1f MiB, "
+          "connection %s, %d settings writes in %lld s",
+          gapMs, probe->longestWallGapMs(), double(growthKiB) / 1024, connected ? "kept" : "lost",
+          settingsWrites, seconds);
 
     QVERIFY2(gapMs <= longestPollGapMs, qPrintable(QStringLiteral("%1 ms").arg(gapMs)));
     // Under AddressSanitizer freed memory is held back and every allocation carries more: the
