@@ -415,12 +415,12 @@ void TestChannelPage::emptyRememberedKeyIsNotRequested()
 // A stream of setups that lasts several seconds reaches the disk as it grows, not only when it
 // ends: a client killed in the middle keeps what it showed a second or so before. Each look at
 // the file is timed on the stall clock, so a machine busy with other work does not make the
-// window look late.
+// window look late; the stream lasts as long on that clock.
 void TestChannelPage::longStreamIsSavedAsItGrows()
 {
-    // A setup every 100 ms, for four seconds.
-    constexpr int setups = 40;
+    // A setup every 100 ms, for four seconds of the window's own time.
     constexpr int sendIntervalMs = 100;
+    constexpr qint64 streamMs = 4000;
     // The save delay of a second, and time to write the file.
     constexpr qint64 savedWithinMs = 1500;
     QVERIFY(console->startLoggedIn());
@@ -435,21 +435,24 @@ void TestChannelPage::longStreamIsSavedAsItGrows()
     };
     QList<Look> looks;
     int sent = 0;
+    bool streaming = true;
     QTimer sender;
     sender.setInterval(sendIntervalMs);
     const StallClock clock;
     connect(&sender, &QTimer::timeout, this, [&] {
         looks.append({ clock.elapsedMs(), column().size(), keysOnDisk(file).size() });
-        if (sent < setups)
+        streaming = looks.last().atMs < streamMs;
+        if (streaming)
             controller().send(setupReply("s" + QByteArray::number(sent++)));
     });
     sender.start();
-    QVERIFY(QTest::qWaitFor([&] { return sent == setups; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return !streaming; }, 120000));
     sender.stop();
     QVERIFY(console->syncReplies());
-    QCOMPARE(column().size(), qsizetype(setups));
+    QCOMPARE(column().size(), qsizetype(sent));
 
     // Every look finds on disk at least what an earlier look saw shown, once long enough ago.
+    int checked = 0;
     for (const Look &look : qAsConst(looks)) {
         for (const Look &earlier : qAsConst(looks)) {
             if (look.atMs - earlier.atMs < savedWithinMs)
@@ -460,11 +463,13 @@ void TestChannelPage::longStreamIsSavedAsItGrows()
                                     .arg(look.atMs)
                                     .arg(earlier.shown)
                                     .arg(earlier.atMs)));
+            if (earlier.shown > 0)
+                ++checked;
         }
     }
-    // The stream outlasted the delay: some of it was due on disk before its end.
-    QVERIFY(looks.last().atMs - looks.first().atMs >= 2 * savedWithinMs);
-    QTRY_COMPARE(keysOnDisk(file).size(), qsizetype(setups));
+    // Keys shown more than the delay before the stream ended were due on disk within it.
+    QVERIFY(checked > 0);
+    QTRY_COMPARE(keysOnDisk(file).size(), qsizetype(sent));
 }
 
 void TestChannelPage::reconnectKeepsWidgets()

@@ -40,11 +40,14 @@ constexpr bool underAddressSanitizer = false;
 constexpr bool underAddressSanitizer = false;
 #endif
 
-// The longest the poll timer may go without firing. Under the sanitizers every allocation is
-// checked and recorded, and a step that makes hundreds of thousands of them (the picker's rows
-// for a list at its bound) runs up to eight times slower beside other suites; what this holds
-// against are stalls of many seconds, which stay far above even that.
-constexpr qint64 longestPollGapMs = underAddressSanitizer ? 8 * 500 : 500;
+// The longest the poll timer may go without firing, on the probe's clock, which leaves out the
+// waits for a core that a loaded machine adds. What load still adds is slower work of the row's
+// own: one that touches tens of MiB of fresh memory (the picker's rows for a list at its bound)
+// takes about 250 ms alone and more than twice that with every core busy, so the bound stands
+// well above it and still below the second that a real stall lasts. Under the sanitizers every
+// allocation is checked and recorded, and the same steps take over a second alone; there the
+// bound catches stalls of several seconds.
+constexpr qint64 longestPollGapMs = underAddressSanitizer ? 4000 : 900;
 // What the peak resident size may grow by over one row: the page full of widgets, the longest
 // line held while it is read, and the test's own copy of what it sends.
 constexpr qint64 memoryMarginKiB = 128 * 1024;
