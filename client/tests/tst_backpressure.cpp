@@ -10,12 +10,12 @@
 #include "replyreader.h"
 #include "selectiondialog.h"
 #include "settingssandbox.h"
+#include "stallclock.h"
 #include "testnet.h"
 #include "tickgapprobe.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,14 +37,16 @@ const QString controllerAddress = TestNet::addressText(TestNet::Host::Backpressu
 const QString deafControllerAddress = TestNet::addressText(TestNet::Host::BackpressureDeaf);
 
 // Waits on the event loop itself: QTest::qWaitFor sleeps between looks, which would pace a
-// socket with a bounded buffer at one buffer per sleep.
+// socket with a bounded buffer at one buffer per sleep. The time-out counts on the stall clock,
+// so the floods' long waits are not used up by a machine busy with other work.
 template<typename Predicate> bool waitUntil(Predicate done, int timeoutMs = 10000)
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    const StallClock clock;
     QTimer heartbeat;
     heartbeat.start(20);
     while (!done()) {
-        if (deadline.hasExpired())
+        // The wall clock is never behind the stall clock, and far cheaper to read.
+        if (clock.wallElapsedMs() >= timeoutMs && clock.elapsedMs() >= timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -3,6 +3,7 @@
 // blocked, on an idle core or a crowded one; a thread that keeps up on a core crowded with other
 // work is not taken for a stalled one, although the wall clock would take it so.
 
+#include "ownwait.h"
 #include "stallclock.h"
 #include "tickgapprobe.h"
 
@@ -99,6 +100,7 @@ private slots:
     void kernelTellsTheWaits();
     void gapsOfTheEventLoop_data();
     void gapsOfTheEventLoop();
+    void waitsEndOnTheirOwnTime();
 };
 
 // Without the waits the clock is the wall clock, and every row on a crowded core below would fail.
@@ -166,6 +168,29 @@ void TestStallClock::gapsOfTheEventLoop()
         // Whole, give or take the truncation to milliseconds at each end.
         QVERIFY2(gap >= stallMs - 2, qPrintable(QStringLiteral("%1 ms").arg(gap)));
         QVERIFY(wallGap >= gap);
+    }
+}
+
+// A wait sees what the event loop brings, and one that never sees it ends after its time, on a
+// crowded core too (where its wall time is longer).
+void TestStallClock::waitsEndOnTheirOwnTime()
+{
+    bool fired = false;
+    QTimer::singleShot(50, this, [&fired] { fired = true; });
+    QVERIFY(waitOnOwnTime([&fired] { return fired; }, 5000));
+
+    for (const int hogs : { 0, crowdingHogs }) {
+        std::unique_ptr<CrowdedCore> crowded;
+        if (hogs > 0)
+            crowded = std::make_unique<CrowdedCore>(hogs);
+        const StallClock clock;
+        QVERIFY(!waitOnOwnTime([] { return false; }, 300));
+        const qint64 own = clock.elapsedMs();
+        const qint64 wall = clock.wallElapsedMs();
+        crowded.reset();
+        qInfo("%d busy threads: a wait of 300 ms took %lld ms, on the wall clock %lld ms", hogs,
+              own, wall);
+        QVERIFY2(own >= 300, qPrintable(QStringLiteral("%1 ms").arg(own)));
     }
 }
 
