@@ -19,7 +19,8 @@
 #include <vector>
 
 namespace {
-// The suites' bound on a poll gap, and what a stall that must fail it lasts.
+// The tightest bound the suites put on a poll gap, which a thread that keeps up on a crowded core
+// meets, and a stall that every bound below a second catches.
 constexpr qint64 gapBoundMs = 500;
 constexpr qint64 stallMs = 1200;
 // What each tick works, on the thread's own clock: a window busy with replies between its polls.
