@@ -168,7 +168,10 @@ void TestStallClock::gapsOfTheEventLoop()
     } else {
         // Whole, give or take the truncation to milliseconds at each end.
         QVERIFY2(gap >= stallMs - 2, qPrintable(QStringLiteral("%1 ms").arg(gap)));
-        QVERIFY(wallGap >= gap);
+        // Never ahead of the wall clock, but for the same truncation and the kernel's own clock.
+        QVERIFY2(
+            wallGap >= gap - 2,
+            qPrintable(QStringLiteral("%1 ms, on the wall clock %2 ms").arg(gap).arg(wallGap)));
     }
 }
 
