@@ -128,9 +128,15 @@ void TestSession::loginSendsDigestThenLabels()
     QFETCH(QString, password);
     QVERIFY(console->startWindow());
     child<QLineEdit>("passwdEdit")->setText(password);
-    // Editing the password dropped the connection; connect again as the operator would.
+    // Editing the password dropped the connection; connect again as the operator would. The
+    // greeting must reach the new connection, not the dropped one, which the controller may not
+    // have seen closed yet: the connect has returned, so the new one is queued by now.
+    const int connectionsBefore = controller().countQueuedConnections();
     QTest::mouseClick(child<QPushButton>("connectButton"), Qt::LeftButton);
-    QVERIFY(controller().waitForClient());
+    QVERIFY(waitOnOwnTime([this, connectionsBefore] {
+        return controller().countQueuedConnections() > connectionsBefore
+            && controller().hasClient();
+    }));
     QCOMPARE(status(), QStringLiteral("Disconnected"));
     controller().takeReceived();
 
