@@ -10,13 +10,13 @@
 #include "replyreader.h"
 #include "selectiondialog.h"
 #include "settingssandbox.h"
+#include "stallclock.h"
 #include "testnet.h"
+#include "tickgapprobe.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -37,14 +37,16 @@ const QString controllerAddress = TestNet::addressText(TestNet::Host::Backpressu
 const QString deafControllerAddress = TestNet::addressText(TestNet::Host::BackpressureDeaf);
 
 // Waits on the event loop itself: QTest::qWaitFor sleeps between looks, which would pace a
-// socket with a bounded buffer at one buffer per sleep.
+// socket with a bounded buffer at one buffer per sleep. The time-out counts on the stall clock,
+// so the floods' long waits are not used up by a machine busy with other work.
 template<typename Predicate> bool waitUntil(Predicate done, int timeoutMs = 10000)
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    const StallClock clock;
     QTimer heartbeat;
     heartbeat.start(20);
     while (!done()) {
-        if (deadline.hasExpired())
+        // The wall clock is never behind the stall clock, and far cheaper to read.
+        if (clock.wallElapsedMs() >= timeoutMs && clock.elapsedMs() >= timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -550,10 +552,6 @@ void TestBackPressure::restoreRequestsWaitBelowTheCeiling()
 void TestBackPressure::pollingKeepsItsCadenceDuringAFlood()
 {
     QVERIFY(startLoggedInWithProbe());
-    QElapsedTimer clock;
-    QList<qint64> ticks;
-    connect(child<QTimer>(QStringLiteral("dataPollingTimer")), &QTimer::timeout, this,
-            [&] { ticks.append(clock.elapsed()); });
     QByteArray flood;
     const QByteArray value = "CHANNEL probe 1.5\n";
     flood.reserve(1000000 * value.size() + 32);
@@ -562,22 +560,15 @@ void TestBackPressure::pollingKeepsItsCadenceDuringAFlood()
     flood += "OUTPUT-LABEL 7 end\n";
     auto *f8 = child<QPushButton>(QStringLiteral("outputButton8"));
 
-    clock.start();
+    const TickGapProbe probe(child<QTimer>(QStringLiteral("dataPollingTimer")));
     controller->send(flood);
     QVERIFY(waitUntil([f8] { return f8->text() == QLatin1String("F8\nend"); }, 120000));
-    const qint64 floodMs = clock.elapsed();
+    const qint64 longestGap = probe.longestGapMs();
+    const int ticksDuringFlood = probe.ticks();
+    const qint64 floodMs = probe.elapsedMs();
 
-    qint64 longestGap = 0;
-    qint64 last = 0;
-    int ticksDuringFlood = 0;
-    for (const qint64 tick : qAsConst(ticks)) {
-        if (tick > floodMs)
-            break;
-        longestGap = qMax(longestGap, tick - last);
-        last = tick;
-        ++ticksDuringFlood;
-    }
-    longestGap = qMax(longestGap, floodMs - last);
+    qInfo("longest poll gap %lld ms (wall clock %lld ms) during a flood of %lld ms", longestGap,
+          probe.longestWallGapMs(), floodMs);
     QVERIFY2(longestGap < 500,
              qPrintable(QStringLiteral("polling stalled %1 ms during a flood of %2 ms")
                             .arg(QString::number(longestGap), QString::number(floodMs))));

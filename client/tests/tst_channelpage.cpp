@@ -4,14 +4,19 @@
 #include "channelwidget.h"
 #include "consolefixture.h"
 #include "messagecapture.h"
+#include "protocollimits.h"
 #include "selectiondialog.h"
+#include "stallclock.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +34,21 @@ QByteArray setupReply(const QByteArray &encodedKey, const QByteArray &document =
 QStringList storedKeys()
 {
     return ConsoleFixture::clientSettings().value(QStringLiteral("channelKeys")).toStringList();
+}
+
+// The channel list as the settings file holds it, read as text: what a client killed now would
+// find at its next start.
+QStringList keysOnDisk(const QString &file)
+{
+    QFile settings(file);
+    if (!settings.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray prefix = "channelKeys=";
+    for (const QByteArray &line : settings.readAll().split('\n')) {
+        if (line.startsWith(prefix) && line.size() > prefix.size())
+            return QString::fromUtf8(line.mid(prefix.size())).split(QStringLiteral(", "));
+    }
+    return {};
 }
 
 void storeKeys(const QStringList &keys)
@@ -60,6 +80,8 @@ private slots:
     void duplicateSetupIsRefused();
     void unusableDocumentsAreDropped_data();
     void unusableDocumentsAreDropped();
+    void declaredEncodingsAreReadAlike_data();
+    void declaredEncodingsAreReadAlike();
     void moves_data();
     void moves();
     void removeStopsPolling();
@@ -67,6 +89,7 @@ private slots:
     void valuesReachTheirWidgets();
     void rememberedKeysAnsweredInPart();
     void emptyRememberedKeyIsNotRequested();
+    void longStreamIsSavedAsItGrows();
     void reconnectKeepsWidgets();
     void repliesWaitWhilePickerIsOpen();
 
@@ -234,6 +257,66 @@ void TestChannelPage::unusableDocumentsAreDropped()
     QVERIFY(controller().hasClient());
 }
 
+void TestChannelPage::declaredEncodingsAreReadAlike_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QString>("name");
+    // Whether the channel is shown as the one whose declaration writes "UTF-8".
+    QTest::addColumn<bool>("shown");
+    const QString oilTemperature = QStringLiteral("\u00D6ltemperatur");
+    const QString plain = QStringLiteral("Oil temperature");
+    QTest::newRow("utf-8") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
+                           << oilTemperature << true;
+    QTest::newRow("Utf-8, single quotes")
+        << QByteArray("<?xml version='1.0' encoding='Utf-8'?>") << oilTemperature << true;
+    QTest::newRow("utf8") << QByteArray("<?xml version=\"1.0\" encoding=\"utf8\"?>")
+                          << oilTemperature << true;
+    QTest::newRow("us-ascii") << QByteArray("<?xml version=\"1.0\" encoding=\"us-ascii\"?>")
+                              << plain << true;
+    QTest::newRow("iso-8859-1") << QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>")
+                                << plain << true;
+    QTest::newRow("LATIN1") << QByteArray("<?xml version=\"1.0\" encoding=\"LATIN1\"?>") << plain
+                            << true;
+    // One whose bytes need not mean what they show, in lower case as well.
+    QTest::newRow("utf-7") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-7\"?>") << plain
+                           << false;
+}
+
+// The name of an encoding is compared without regard to case, all the way from the reply to the
+// widget: a setup declaring "utf-8" is shown as one declaring "UTF-8".
+void TestChannelPage::declaredEncodingsAreReadAlike()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QString, name);
+    QFETCH(bool, shown);
+    QVERIFY(console->startLoggedIn());
+    console->child<QTabWidget>("mainTabs")
+        ->setCurrentWidget(console->child<QScrollArea>("dataScrollArea"));
+    const QByteArray channel = "<channel displayName=\"" + name.toUtf8()
+        + "\" unitType=\"0\" decimals=\"1\" rangeMin=\"0\" rangeMax=\"150\"/>";
+    MessageCapture capture;
+    controller().send(
+        setupReply("reference", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + channel)
+        + setupReply("declared", declaration + channel));
+    QVERIFY(console->syncReplies());
+
+    if (!shown) {
+        QCOMPARE(columnKeys(), QStringList { "reference" });
+        QCOMPARE(capture.debugMessages(),
+                 QStringList {
+                     QStringLiteral("Channel setup document nested deeper than %1 elements dropped")
+                         .arg(Protocol::Limits::setupDocumentDepth) });
+        return;
+    }
+    QCOMPARE(columnKeys(), (QStringList { "reference", "declared" }));
+    QCOMPARE(capture.debugMessages(), QStringList());
+    ChannelWidget *reference = column().at(0);
+    ChannelWidget *declared = column().at(1);
+    QCOMPARE(declared->size(), reference->size());
+    QVERIFY(QTest::qWaitFor([&] { return declared->isVisible() && reference->isVisible(); }));
+    QCOMPARE(declared->grab().toImage(), reference->grab().toImage());
+}
+
 void TestChannelPage::moves_data()
 {
     QTest::addColumn<QString>("widget");
@@ -327,6 +410,66 @@ void TestChannelPage::emptyRememberedKeyIsNotRequested()
     QVERIFY(controller().waitForText("OUTPUT-LABEL 0\n"));
     QVERIFY(controller().received().contains("CHANNEL-SETUP A\nCHANNEL-SETUP B\nOUTPUT-LABEL 0\n"));
     QVERIFY(!controller().received().contains("CHANNEL-SETUP \n"));
+}
+
+// A stream of setups that lasts several seconds reaches the disk as it grows, not only when it
+// ends: a client killed in the middle keeps what it showed a second or so before. Each look at
+// the file is timed on the stall clock, so a machine busy with other work does not make the
+// window look late; the stream lasts as long on that clock.
+void TestChannelPage::longStreamIsSavedAsItGrows()
+{
+    // A setup every 100 ms, for four seconds of the window's own time.
+    constexpr int sendIntervalMs = 100;
+    constexpr qint64 streamMs = 4000;
+    // The save delay of a second, and time to write the file.
+    constexpr qint64 savedWithinMs = 1500;
+    QVERIFY(console->startLoggedIn());
+    const QString file = console->sandbox().clientSettingsFile();
+    QCOMPARE(keysOnDisk(file), QStringList());
+
+    struct Look
+    {
+        qint64 atMs;
+        qsizetype shown;
+        qsizetype onDisk;
+    };
+    QList<Look> looks;
+    int sent = 0;
+    bool streaming = true;
+    QTimer sender;
+    sender.setInterval(sendIntervalMs);
+    const StallClock clock;
+    connect(&sender, &QTimer::timeout, this, [&] {
+        looks.append({ clock.elapsedMs(), column().size(), keysOnDisk(file).size() });
+        streaming = looks.last().atMs < streamMs;
+        if (streaming)
+            controller().send(setupReply("s" + QByteArray::number(sent++)));
+    });
+    sender.start();
+    QVERIFY(QTest::qWaitFor([&] { return !streaming; }, 120000));
+    sender.stop();
+    QVERIFY(console->syncReplies());
+    QCOMPARE(column().size(), qsizetype(sent));
+
+    // Every look finds on disk at least what an earlier look saw shown, once long enough ago.
+    int checked = 0;
+    for (const Look &look : qAsConst(looks)) {
+        for (const Look &earlier : qAsConst(looks)) {
+            if (look.atMs - earlier.atMs < savedWithinMs)
+                break;
+            QVERIFY2(look.onDisk >= earlier.shown,
+                     qPrintable(QStringLiteral("%1 keys on disk at %2 ms, %3 shown at %4 ms")
+                                    .arg(look.onDisk)
+                                    .arg(look.atMs)
+                                    .arg(earlier.shown)
+                                    .arg(earlier.atMs)));
+            if (earlier.shown > 0)
+                ++checked;
+        }
+    }
+    // Keys shown more than the delay before the stream ended were due on disk within it.
+    QVERIFY(checked > 0);
+    QTRY_COMPARE(keysOnDisk(file).size(), qsizetype(sent));
 }
 
 void TestChannelPage::reconnectKeepsWidgets()

@@ -5,11 +5,11 @@
 #include "channelsetup.h"
 #include "channelwidget.h"
 #include "colourtable.h"
+#include "stallclock.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QMenu>
@@ -1125,8 +1125,9 @@ void ChannelWidgetTest::repaintsAtMostOncePerFrame()
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     PaintCounter paints;
     widget.installEventFilter(&paints);
-    QElapsedTimer clock;
-    clock.start();
+    // Frames follow the wall clock; the values come as fast as the thread is given a core, which
+    // a machine busy with other work gives it less often.
+    const StallClock clock;
     int values = 0;
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
@@ -1137,9 +1138,11 @@ void ChannelWidgetTest::repaintsAtMostOncePerFrame()
     QTimer::singleShot(200, &loop, &QEventLoop::quit);
     loop.exec();
     feeder.stop();
-    const qint64 elapsed = clock.elapsed();
+    const qint64 elapsed = clock.wallElapsedMs();
+    const qint64 ownElapsed = clock.elapsedMs();
     QVERIFY(QTest::qWaitFor([&] { return paints.paints > 0; }));
-    QVERIFY2(values > elapsed / 16 + 2, qPrintable(QString::number(values)));
+    QVERIFY2(values > ownElapsed / 16 + 2,
+             qPrintable(QStringLiteral("%1 values in %2 ms").arg(values).arg(ownElapsed)));
     QVERIFY2(paints.paints <= elapsed / 16 + 2,
              qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.paints).arg(elapsed)));
     // The newest value is shown all the same.

@@ -10,8 +10,8 @@
 #include "filewrites.h"
 #include "protocollimits.h"
 #include "selectiondialog.h"
+#include "tickgapprobe.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -40,11 +40,14 @@ constexpr bool underAddressSanitizer = false;
 constexpr bool underAddressSanitizer = false;
 #endif
 
-// The longest the poll timer may go without firing. Under the sanitizers every allocation is
-// checked and recorded, and a step that makes hundreds of thousands of them (the picker's rows
-// for a list at its bound) runs up to eight times slower beside other suites; what this holds
-// against are stalls of many seconds, which stay far above even that.
-constexpr qint64 longestPollGapMs = underAddressSanitizer ? 8 * 500 : 500;
+// The longest the poll timer may go without firing, on the probe's clock, which leaves out the
+// waits for a core that a loaded machine adds. What load still adds is slower work of the row's
+// own: one that touches tens of MiB of fresh memory (the picker's rows for a list at its bound)
+// takes about 250 ms alone and more than twice that with every core busy, so the bound stands
+// well above it and still below the second that a real stall lasts. Under the sanitizers every
+// allocation is checked and recorded, and the same steps take over a second alone; there the
+// bound catches stalls of several seconds.
+constexpr qint64 longestPollGapMs = underAddressSanitizer ? 4000 : 900;
 // What the peak resident size may grow by over one row: the page full of widgets, the longest
 // line held while it is read, and the test's own copy of what it sends.
 constexpr qint64 memoryMarginKiB = 128 * 1024;
@@ -140,37 +143,6 @@ bool resetPeakResident()
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
-
-// The longest time the window's poll timer went without firing since the probe was made, the
-// time since its last tick included.
-class PollGapProbe
-{
-public:
-    explicit PollGapProbe(QTimer *timer)
-        : connection(QObject::connect(timer, &QTimer::timeout, timer, [this] { tick(); }))
-    {
-        clock.start();
-    }
-    ~PollGapProbe() { QObject::disconnect(connection); }
-    PollGapProbe(const PollGapProbe &) = delete;
-    PollGapProbe &operator=(const PollGapProbe &) = delete;
-
-    qint64 longestGapMs() const { return qMax(longest, clock.elapsed() - lastTick); }
-    qint64 elapsedMs() const { return clock.elapsed(); }
-
-private:
-    void tick()
-    {
-        const qint64 now = clock.elapsed();
-        longest = qMax(longest, now - lastTick);
-        lastTick = now;
-    }
-
-    QMetaObject::Connection connection;
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longest = 0;
-};
 
 QString tallied(int count, const QString &line)
 {
@@ -386,13 +358,13 @@ void TestHostileReplies::staysResponsive()
     QFETCH(int, filteredRows);
 
     const QString settingsFile = console->sandbox().clientSettingsFile();
-    std::unique_ptr<PollGapProbe> probe;
+    std::unique_ptr<TickGapProbe> probe;
     std::unique_ptr<FileWrites> writes;
     qint64 peakBeforeKiB = 0;
     std::unique_ptr<DebugLineTally> tally;
     // From here on, what the row measures.
     const auto startMeasuring = [&] {
-        probe = std::make_unique<PollGapProbe>(console->child<QTimer>("dataPollingTimer"));
+        probe = std::make_unique<TickGapProbe>(console->child<QTimer>("dataPollingTimer"));
         writes = std::make_unique<FileWrites>(settingsFile);
         tally = std::make_unique<DebugLineTally>();
         QVERIFY(resetPeakResident());
@@ -472,9 +444,10 @@ void TestHostileReplies::staysResponsive()
     tally.reset();
     const bool connected
         = controller().hasClient() && console->status() == QLatin1String("Connected ADMIN");
-    qInfo("longest poll gap %lld ms, peak memory growth %.1f MiB, connection %s, %d settings "
-          "writes in %lld s",
-          gapMs, double(growthKiB) / 1024, connected ? "kept" : "lost", settingsWrites, seconds);
+    qInfo("longest poll gap %lld ms (wall clock %lld ms), peak memory growth %.1f MiB, "
+          "connection %s, %d settings writes in %lld s",
+          gapMs, probe->longestWallGapMs(), double(growthKiB) / 1024, connected ? "kept" : "lost",
+          settingsWrites, seconds);
 
     QVERIFY2(gapMs <= longestPollGapMs, qPrintable(QStringLiteral("%1 ms").arg(gapMs)));
     // Under AddressSanitizer freed memory is held back and every allocation carries more: the

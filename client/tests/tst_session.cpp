@@ -3,6 +3,7 @@
 
 #include "consolefixture.h"
 #include "messagecapture.h"
+#include "ownwait.h"
 #include "silentlistener.h"
 
 #include <QCryptographicHash>
@@ -127,9 +128,15 @@ void TestSession::loginSendsDigestThenLabels()
     QFETCH(QString, password);
     QVERIFY(console->startWindow());
     child<QLineEdit>("passwdEdit")->setText(password);
-    // Editing the password dropped the connection; connect again as the operator would.
+    // Editing the password dropped the connection; connect again as the operator would. The
+    // greeting must reach the new connection, not the dropped one, which the controller may not
+    // have seen closed yet: the connect has returned, so the new one is queued by now.
+    const int connectionsBefore = controller().countQueuedConnections();
     QTest::mouseClick(child<QPushButton>("connectButton"), Qt::LeftButton);
-    QVERIFY(controller().waitForClient());
+    QVERIFY(waitOnOwnTime([this, connectionsBefore] {
+        return controller().countQueuedConnections() > connectionsBefore
+            && controller().hasClient();
+    }));
     QCOMPARE(status(), QStringLiteral("Disconnected"));
     controller().takeReceived();
 
@@ -225,10 +232,10 @@ void TestSession::outputLines()
     auto *f1 = child<QPushButton>("outputButton1");
     auto *f4 = child<QPushButton>("outputButton4");
     controller().send("OUTPUT-LABEL 3 Horn\n");
-    QVERIFY(QTest::qWaitFor([f4] { return f4->text() == QLatin1String("F4\nHorn"); }));
+    QVERIFY(waitOnOwnTime([f4] { return f4->text() == QLatin1String("F4\nHorn"); }));
     QCOMPARE(f4->styleSheet(), QStringLiteral("font-size: 12pt"));
     controller().send("OUTPUT-LABEL 3 Fan%20one\n");
-    QVERIFY(QTest::qWaitFor([f4] { return f4->text() == QLatin1String("F4\nFan one"); }));
+    QVERIFY(waitOnOwnTime([f4] { return f4->text() == QLatin1String("F4\nFan one"); }));
 
     QTest::mousePress(f1, Qt::LeftButton);
     QTest::mouseRelease(f1, Qt::LeftButton);
@@ -252,7 +259,7 @@ void TestSession::labelBurstKeepsCaptionStyle()
     QVERIFY(console->startLoggedIn());
     auto *f4 = child<QPushButton>("outputButton4");
     controller().send("OUTPUT-LABEL 3 Horn\n");
-    QVERIFY(QTest::qWaitFor([f4] { return f4->text() == QLatin1String("F4\nHorn"); }));
+    QVERIFY(waitOnOwnTime([f4] { return f4->text() == QLatin1String("F4\nHorn"); }));
 
     StyleChangeCounter styleChanges;
     f4->installEventFilter(&styleChanges);
@@ -264,7 +271,7 @@ void TestSession::labelBurstKeepsCaptionStyle()
     controller().send(burst);
     const QString last = QStringLiteral("F4\nFan") + QString(labels % 7 + 1, QLatin1Char('x'))
         + QString::number(labels);
-    QVERIFY(QTest::qWaitFor([f4, &last] { return f4->text() == last; }));
+    QVERIFY(waitOnOwnTime([f4, &last] { return f4->text() == last; }));
     QCOMPARE(styleChanges.count, 0);
     QCOMPARE(f4->styleSheet(), QStringLiteral("font-size: 12pt"));
 }
@@ -281,7 +288,7 @@ void TestSession::replyBeforeTheFirstFrame()
              "the pages were filled before the reply came");
 
     controller().send("OUTPUT-LABEL 3 Horn\n");
-    QVERIFY(QTest::qWaitFor([window] {
+    QVERIFY(waitOnOwnTime([window] {
         const auto *f4 = window->findChild<QPushButton *>(QStringLiteral("outputButton4"));
         return f4 && f4->text() == QLatin1String("F4\nHorn");
     }));
@@ -357,7 +364,7 @@ void TestSession::reader()
     }
     controller().send("OUTPUT-LABEL 7 end\n");
     QVERIFY(
-        QTest::qWaitFor([this] { return console->outputCaption(7) == QLatin1String("F8\nend"); }));
+        waitOnOwnTime([this] { return console->outputCaption(7) == QLatin1String("F8\nend"); }));
 
     QCOMPARE(this->status(), status);
     QCOMPARE(capture.debugMessages(), messages);
@@ -399,7 +406,7 @@ void TestSession::connectTimesOut()
     MessageCapture capture;
     console->storeAddress(silentAddress.toString());
     QVERIFY(console->startWindow());
-    QVERIFY(QTest::qWaitFor([&capture] { return !capture.debugMessages().isEmpty(); }, 10000));
+    QVERIFY(waitOnOwnTime([&capture] { return !capture.debugMessages().isEmpty(); }, 10000));
     QCOMPARE(status(), QStringLiteral("Disconnected"));
     QCOMPARE(capture.debugMessages(),
              QStringList { connectionError(silentAddress, "Socket operation timed out") });
@@ -435,7 +442,7 @@ void TestSession::connectWhileLoggedIn()
     QCOMPARE(status(), QStringLiteral("Disconnected"));
     QVERIFY(!controlsEnabled());
     QVERIFY(!pollingTimer()->isActive());
-    QVERIFY(QTest::qWaitFor([this] { return controller().connectionCount() == 2; }));
+    QVERIFY(waitOnOwnTime([this] { return controller().connectionCount() == 2; }));
     QVERIFY(console->logIn());
 }
 

@@ -2,6 +2,7 @@
 
 #include "channelwidget.h"
 #include "credentialstore.h"
+#include "ownwait.h"
 
 #include <QFile>
 #include <QLabel>
@@ -90,10 +91,10 @@ bool ConsoleFixture::startWindow()
     const bool asksStore = !clientSettings().contains(QStringLiteral("pass"));
     auto *store = buildWindow()->findChild<CredentialStore *>();
     QSignalSpy answered(store, &CredentialStore::signal_readFinished);
-    if (!QTest::qWaitFor([this] { return mainWindow->isVisible(); }))
+    if (!waitOnOwnTime([this] { return mainWindow->isVisible(); }))
         return false;
     // The pages the first frame does not show are filled in right after it.
-    if (!QTest::qWaitFor(
+    if (!waitOnOwnTime(
             [this] { return mainWindow->findChild<QWidget *>(QStringLiteral("addButton")); }))
         return false;
     return !asksStore || !answered.isEmpty() || answered.wait(storeAnswerTimeoutMs);
@@ -145,7 +146,7 @@ QString ConsoleFixture::status() const
 
 bool ConsoleFixture::waitForStatus(const QString &text, int timeoutMs) const
 {
-    return QTest::qWaitFor([this, &text] { return status() == text; }, timeoutMs);
+    return waitOnOwnTime([this, &text] { return status() == text; }, timeoutMs);
 }
 
 QString ConsoleFixture::outputCaption(int index) const
@@ -159,8 +160,8 @@ bool ConsoleFixture::syncReplies(int timeoutMs)
     controller().send("OUTPUT-LABEL " + QByteArray::number(syncButtonIndex) + ' ' + mark.toUtf8()
                       + '\n');
     const QString expected = QStringLiteral("F%1\n").arg(syncButtonIndex + 1) + mark;
-    return QTest::qWaitFor([this, &expected] { return outputCaption(syncButtonIndex) == expected; },
-                           timeoutMs);
+    return waitOnOwnTime([this, &expected] { return outputCaption(syncButtonIndex) == expected; },
+                         timeoutMs);
 }
 
 bool ConsoleFixture::takeSentSoFar(QByteArray &sent, int timeoutMs)
@@ -172,7 +173,7 @@ bool ConsoleFixture::takeSentSoFar(QByteArray &sent, int timeoutMs)
     }
     const qsizetype markersBefore = controller().received().count(markerLine);
     QTest::mouseClick(marker, Qt::LeftButton);
-    if (!QTest::qWaitFor(
+    if (!waitOnOwnTime(
             [this, markersBefore] {
                 return controller().received().count(markerLine) > markersBefore;
             },

@@ -1,5 +1,6 @@
 #include "fakecontroller.h"
 
+#include "ownwait.h"
 #include "protocol.h"
 
 #include <QTest>
@@ -33,22 +34,22 @@ FakeController::FakeController(const QHostAddress &address, QObject *parent)
 
 bool FakeController::waitForClient(int timeoutMs)
 {
-    return QTest::qWaitFor([this] { return hasClient(); }, timeoutMs);
+    return waitOnOwnTime([this] { return hasClient(); }, timeoutMs);
 }
 
 bool FakeController::waitForBytes(qsizetype count, int timeoutMs)
 {
-    return QTest::qWaitFor([this, count] { return bytes.size() >= count; }, timeoutMs);
+    return waitOnOwnTime([this, count] { return bytes.size() >= count; }, timeoutMs);
 }
 
 bool FakeController::waitForText(const QByteArray &text, int timeoutMs)
 {
-    return QTest::qWaitFor([this, &text] { return bytes.contains(text); }, timeoutMs);
+    return waitOnOwnTime([this, &text] { return bytes.contains(text); }, timeoutMs);
 }
 
 bool FakeController::waitForClientGone(int timeoutMs)
 {
-    return QTest::qWaitFor(
+    return waitOnOwnTime(
         [this] { return !client || client->state() == QAbstractSocket::UnconnectedState; },
         timeoutMs);
 }

@@ -1,5 +1,6 @@
 #include "silentlistener.h"
 
+#include "ownwait.h"
 #include "protocol.h"
 
 #include <QTest>
@@ -22,7 +23,7 @@ SilentListener::SilentListener(const QHostAddress &address)
         fillers.back()->connectToHost(address, Protocol::port);
     }
     // The queue is full once one filler got through and the others are left hanging.
-    silent = QTest::qWaitFor(
+    silent = waitOnOwnTime(
         [this] {
             const auto connected
                 = std::count_if(fillers.cbegin(), fillers.cend(), [](const auto &s) {

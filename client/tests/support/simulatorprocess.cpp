@@ -1,5 +1,6 @@
 #include "simulatorprocess.h"
 
+#include "ownwait.h"
 #include "protocol.h"
 
 #include <QTcpSocket>
@@ -24,7 +25,7 @@ SimulatorProcess::~SimulatorProcess()
 
 bool SimulatorProcess::waitUntilListening(int timeoutMs)
 {
-    return QTest::qWaitFor(
+    return waitOnOwnTime(
         [this] {
             QTcpSocket probe;
             probe.connectToHost(address, Protocol::port);
