@@ -4,6 +4,7 @@
 #include "channelsetup.h"
 #include "displaylimits.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
@@ -166,6 +167,17 @@ bool ChannelWidget::polishesOnlyForStyleSheet() const
             return true;
     }
     return false;
+}
+
+void ChannelWidget::changeEvent(QEvent *event)
+{
+    // Switching a page on or off reaches every widget on it. One out of view needs no repaint,
+    // and being marked for one would cost the toolkit's next repaint a pass over every sibling
+    // in the column; nor does the base's news for accessibility matter while nothing listens,
+    // though announcing it would build and keep an accessible interface for each widget.
+    if (event->type() == QEvent::EnabledChange && !QAccessible::isActive() && !isInView())
+        return;
+    QWidget::changeEvent(event);
 }
 
 void ChannelWidget::mousePressEvent(QMouseEvent *)
