@@ -16,16 +16,6 @@ ChannelColumnCulling::ChannelColumnCulling(QScrollArea *scrollArea, QBoxLayout *
     scheduleRefresh();
 }
 
-QList<ChannelWidget *> ChannelColumnCulling::shownWidgets() const
-{
-    QList<ChannelWidget *> widgets;
-    for (const QPointer<ChannelWidget> &widget : shown) {
-        if (widget)
-            widgets.append(widget);
-    }
-    return widgets;
-}
-
 bool ChannelColumnCulling::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -35,6 +25,9 @@ bool ChannelColumnCulling::eventFilter(QObject *watched, QEvent *event)
         scheduleRefresh();
         break;
     case QEvent::ChildRemoved:
+        culled.remove(static_cast<QChildEvent *>(event)->child());
+        scheduleRefresh();
+        break;
     case QEvent::LayoutRequest:
     case QEvent::Move:
     case QEvent::Resize:
@@ -54,25 +47,41 @@ void ChannelColumnCulling::scheduleRefresh()
     QMetaObject::invokeMethod(this, &ChannelColumnCulling::refresh, Qt::QueuedConnection);
 }
 
-QPair<int, int> ChannelColumnCulling::itemsInView() const
+QList<ChannelWidget *> ChannelColumnCulling::widgetsWithin(int top, int bottom) const
 {
-    // The part of the column within the viewport, in the column's coordinates.
-    const QRect seen(-column->parentWidget()->pos(), area->viewport()->size());
-    // The items lie top to bottom in their order: the first one whose bottom reaches the seen
-    // part, then each one whose top is above its end.
+    // The items lie top to bottom in their order: the first one whose bottom reaches top, then
+    // each one that begins above bottom.
     int first = 0;
     int beyond = column->count();
     while (first < beyond) {
         const int middle = first + (beyond - first) / 2;
-        if (column->itemAt(middle)->geometry().bottom() < seen.top())
+        if (column->itemAt(middle)->geometry().bottom() < top)
             first = middle + 1;
         else
             beyond = middle;
     }
-    int last = first;
-    while (last < column->count() && column->itemAt(last)->geometry().top() <= seen.bottom())
-        ++last;
-    return { first, last };
+    QList<ChannelWidget *> widgets;
+    for (int index = first;
+         index < column->count() && column->itemAt(index)->geometry().top() <= bottom; ++index) {
+        if (auto *widget = qobject_cast<ChannelWidget *>(column->itemAt(index)->widget()))
+            widgets.append(widget);
+    }
+    return widgets;
+}
+
+void ChannelColumnCulling::cull(ChannelWidget *widget)
+{
+    // One hidden by something else is left as it is.
+    if (!widget || culled.contains(widget)
+        || (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        return;
+    QSizePolicy policy = widget->sizePolicy();
+    if (!policy.retainSizeWhenHidden()) {
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
+    widget->hide();
+    culled.insert(widget);
 }
 
 void ChannelColumnCulling::refresh()
@@ -80,30 +89,43 @@ void ChannelColumnCulling::refresh()
     refreshDue = false;
     // Positions are the layout's: it lays the column out now if it still has to.
     column->activate();
-    const auto [first, last] = itemsInView();
-    QList<QPointer<ChannelWidget>> inView;
-    for (int index = first; index < last; ++index) {
-        if (auto *widget = qobject_cast<ChannelWidget *>(column->itemAt(index)->widget()))
-            inView.append(widget);
+    // The part of the column within the viewport, in the column's rows. Widgets within one more
+    // viewport's height stay shown, so that a small scroll or resize shows and hides nothing (and
+    // lays nothing out again).
+    const int top = -column->parentWidget()->y();
+    const int height = area->viewport()->height();
+    const QList<ChannelWidget *> inView = widgetsWithin(top, top + height - 1);
+    const QList<ChannelWidget *> near = widgetsWithin(top - height, top + 2 * height - 1);
+
+    for (const QPointer<QObject> &child : std::as_const(added)) {
+        auto *widget = qobject_cast<ChannelWidget *>(child.data());
+        if (widget && !inView.contains(widget))
+            cull(widget);
     }
-    const auto hideUnseen = [&inView](ChannelWidget *widget) {
-        if (!widget || inView.contains(widget))
-            return;
-        QSizePolicy policy = widget->sizePolicy();
-        if (!policy.retainSizeWhenHidden()) {
-            policy.setRetainSizeWhenHidden(true);
-            widget->setSizePolicy(policy);
+    QList<QPointer<ChannelWidget>> kept;
+    for (const QPointer<ChannelWidget> &widget : std::as_const(shown)) {
+        if (!widget)
+            continue;
+        if (near.contains(widget)) {
+            kept.append(widget);
+        } else {
+            cull(widget);
+            widget->lower();
         }
-        widget->hide();
-    };
-    for (const QPointer<QObject> &child : std::as_const(added))
-        hideUnseen(qobject_cast<ChannelWidget *>(child.data()));
-    for (const QPointer<ChannelWidget> &widget : std::as_const(shown))
-        hideUnseen(widget);
-    for (const QPointer<ChannelWidget> &widget : std::as_const(inView)) {
-        if (widget->isHidden())
-            widget->show();
     }
+    // Shown widgets are raised above the hidden ones, those just added among them.
+    const bool raiseAll = !added.isEmpty();
     added.clear();
-    shown = inView;
+    for (ChannelWidget *widget : inView) {
+        const bool wasCulled = culled.remove(widget);
+        const bool neverShown
+            = widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        if (wasCulled || neverShown)
+            widget->show();
+        if (wasCulled || neverShown || raiseAll)
+            widget->raise();
+        if (!kept.contains(widget))
+            kept.append(widget);
+    }
+    shown = kept;
 }

@@ -3,18 +3,20 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class ChannelWidget;
 class QBoxLayout;
 class QScrollArea;
 
-// Keeps the channel widgets of a scrolled column shown only while some of them lies within the
-// viewport; the others are hidden and keep their room in the layout, so that positions, the
-// scroll range and the order stay what they are. The toolkit visits every shown widget when a
-// page is shown, switched on or off, or repainted (its repaint subtracts every opaque sibling
-// from each widget marked, which is quadratic in the column): with thousands of channels, that
-// work then follows what the viewport shows rather than what the column holds. A hidden widget
-// still takes its values; it is painted anew when it is shown.
+// Keeps the channel widgets of a scrolled column shown only near the viewport; the others are
+// hidden and keep their room in the layout, so that positions, the scroll range and the order
+// stay what they are. The toolkit visits every shown widget when a page is shown, switched on or
+// off, or repainted, and its repaint subtracts every opaque sibling above each widget marked for
+// one: with thousands of channels, that work then follows what the viewport shows rather than
+// what the column holds. The shown widgets are also kept above the hidden ones, so that the
+// siblings above each are few. A hidden widget still takes its values; it is painted anew when it
+// is shown. A widget that something else hid stays hidden.
 class ChannelColumnCulling : public QObject
 {
     Q_OBJECT
@@ -22,9 +24,6 @@ class ChannelColumnCulling : public QObject
 public:
     // area's widget is the column that column lays out; the object lives as long as area.
     ChannelColumnCulling(QScrollArea *area, QBoxLayout *column);
-
-    // The channel widgets shown now, top first.
-    QList<ChannelWidget *> shownWidgets() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,13 +33,14 @@ private:
     // the repaint they asked for, which is posted at a lower priority.
     void scheduleRefresh();
     void refresh();
-    // The range of the column's items that the viewport shows, as [first, last).
-    QPair<int, int> itemsInView() const;
+    // The channel widgets whose rectangles meet rows from top to bottom of the column, top first.
+    QList<ChannelWidget *> widgetsWithin(int top, int bottom) const;
+    void cull(ChannelWidget *widget);
 
     QScrollArea *area;
     QBoxLayout *column;
-    // What this object has shown; every other channel widget it knows of is hidden.
     QList<QPointer<ChannelWidget>> shown;
+    QSet<const QObject *> culled;
     // Added to the column since the last refresh, shown or not.
     QList<QPointer<QObject>> added;
     bool refreshDue = false;
