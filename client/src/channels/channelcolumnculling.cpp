@@ -116,16 +116,21 @@ void ChannelColumnCulling::refresh()
     // Shown widgets are raised above the hidden ones, those just added among them.
     const bool raiseAll = !added.isEmpty();
     added.clear();
+    if (raiseAll) {
+        for (const QPointer<ChannelWidget> &widget : std::as_const(kept))
+            widget->raise();
+    }
     for (ChannelWidget *widget : inView) {
         const bool wasCulled = culled.remove(widget);
         const bool neverShown
             = widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
         if (wasCulled || neverShown)
             widget->show();
+        if (kept.contains(widget))
+            continue;
         if (wasCulled || neverShown || raiseAll)
             widget->raise();
-        if (!kept.contains(widget))
-            kept.append(widget);
+        kept.append(widget);
     }
     shown = kept;
 }
