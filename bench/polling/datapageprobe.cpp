@@ -13,18 +13,14 @@ namespace {
 constexpr int dataPageIndex = 4;
 constexpr int lookIntervalMs = 50;
 
-// Channel widgets on the page, and how many of them are shown.
+// Channel widgets on the page, and how many of them the page holds while it is shown (it shows
+// only those in view; the others keep their places in the column).
 QPair<int, int> channelWidgetCount(const QWidget *dataPage)
 {
     int count = 0;
-    int shown = 0;
-    for (const QObject *child : dataPage->children()) {
-        if (!child->inherits("ChannelWidget"))
-            continue;
-        ++count;
-        shown += static_cast<const QWidget *>(child)->isVisible() ? 1 : 0;
-    }
-    return { count, shown };
+    for (const QObject *child : dataPage->children())
+        count += child->inherits("ChannelWidget") ? 1 : 0;
+    return { count, dataPage->isVisible() ? count : 0 };
 }
 
 void look(QTimer *timer, int wanted)

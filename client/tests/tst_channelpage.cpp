@@ -56,6 +56,21 @@ void storeKeys(const QStringList &keys)
     ConsoleFixture::clientSettings().setValue(QStringLiteral("channelKeys"), keys);
 }
 
+class PaintCounter : public QObject
+{
+public:
+    using QObject::QObject;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 void pickRow(SelectionDialog *dialog, int row)
 {
     auto *table = dialog->findChild<QTableView *>();
@@ -92,6 +107,7 @@ private slots:
     void longStreamIsSavedAsItGrows();
     void reconnectKeepsWidgets();
     void repliesWaitWhilePickerIsOpen();
+    void columnShowsWhatIsInView();
 
 private:
     FakeController &controller() const { return console->controller(); }
@@ -521,4 +537,48 @@ void TestChannelPage::repliesWaitWhilePickerIsOpen()
 }
 
 QTEST_MAIN(TestChannelPage)
+// More channels than the viewport holds: those it shows are shown, the others are hidden in
+// their places, all take the page's enabled state, and one scrolled into view is shown and
+// painted with its newest value.
+void TestChannelPage::columnShowsWhatIsInView()
+{
+    QVERIFY(console->startLoggedIn());
+    auto *area = console->child<QScrollArea>("dataScrollArea");
+    console->child<QTabWidget>("mainTabs")->setCurrentWidget(area);
+    QList<QByteArray> keys;
+    for (int i = 0; i < 60; ++i)
+        keys.append("c" + QByteArray::number(i));
+    QVERIFY(addChannels(keys));
+    const QList<ChannelWidget *> widgets = column();
+    ChannelWidget *last = widgets.last();
+    QVERIFY(QTest::qWaitFor([&] { return widgets.first()->isInView() && !last->isVisible(); }));
+    const QRect seen(-area->widget()->pos(), area->viewport()->size());
+    int shown = 0;
+    for (int i = 0; i < widgets.size(); ++i) {
+        if (i > 0)
+            QVERIFY(widgets[i]->y() > widgets[i - 1]->geometry().bottom());
+        if (widgets[i]->geometry().intersects(seen))
+            QVERIFY2(widgets[i]->isVisible(), qPrintable(widgets[i]->key()));
+        shown += widgets[i]->isVisible() ? 1 : 0;
+    }
+    QVERIFY2(shown < widgets.size() / 2, qPrintable(QString::number(shown)));
+
+    for (const bool accepted : { false, true }) {
+        controller().send(accepted ? "PASSWD OK\n" : "PASSWD NO\n");
+        QVERIFY(console->waitForStatus(accepted ? QStringLiteral("Connected ADMIN")
+                                                : QStringLiteral("Connected WRONG PASSWORD")));
+        for (const ChannelWidget *widget : widgets)
+            QCOMPARE(widget->isEnabled(), accepted);
+    }
+
+    controller().send("CHANNEL c59 8\n");
+    QVERIFY(QTest::qWaitFor([&] { return last->historyValues().contains(8); }));
+    PaintCounter paints;
+    last->installEventFilter(&paints);
+    area->ensureWidgetVisible(last);
+    QVERIFY(QTest::qWaitFor([&] { return last->isInView() && paints.paints > 0; }));
+    QCOMPARE(last->valueText(), QStringLiteral("8"));
+    QVERIFY(!widgets.first()->isInView());
+}
+
 #include "tst_channelpage.moc"

@@ -163,6 +163,9 @@ enum class Attack {
     // The settings remember one long key many times over; the replies are none, the attack is
     // the login.
     RememberedKeys,
+    // The replies fill the page; then the controller refuses and accepts logins by turns, a reply
+    // every 5 ms, and greets now and then: how long each greeting waits for its digest.
+    LoginTurns,
 };
 Q_DECLARE_METATYPE(Attack)
 
@@ -184,6 +187,8 @@ private:
     // A widget on the "DATA" page that is polled and shows its values.
     [[nodiscard]] bool addPolledChannel(const QByteArray &key);
     [[nodiscard]] bool writeRememberedKeys(int repeats);
+    // The longest wait for a greeting's digest during the login turns; -1 if one never came.
+    qint64 longestGreetingAnswer();
 
     std::unique_ptr<ConsoleFixture> console;
 };
@@ -247,6 +252,53 @@ bool TestHostileReplies::writeRememberedKeys(int repeats)
         && file.write("[General]\nalwaysOnTop=0\nip=" + controllerAddress.toString().toLatin1()
                       + "\nchannelKeys=" + entries.join(", ") + '\n')
         > 0;
+}
+
+qint64 TestHostileReplies::longestGreetingAnswer()
+{
+    constexpr int turns = 400;
+    constexpr qint64 turnMs = 5;
+    constexpr int turnsPerGreeting = 40;
+    const QByteArray digestLine = "PASSWD ";
+    QElapsedTimer clock;
+    clock.start();
+    qint64 longest = 0;
+    qint64 greetedAtMs = -1;
+    qsizetype searchedUpTo = 0;
+    int sent = 0;
+    while (sent < turns || greetedAtMs >= 0) {
+        // Every reply due by the clock goes out, in one write when the window kept us waiting.
+        QByteArray due;
+        while (sent < turns && clock.elapsed() >= sent * turnMs) {
+            if (sent % turnsPerGreeting == 0 && greetedAtMs < 0) {
+                // What the window sends meanwhile is kept only while a greeting waits.
+                controller().takeReceived();
+                controller().setRecording(true);
+                searchedUpTo = 0;
+                greetedAtMs = clock.elapsed();
+                due += "HELLO hostile\n";
+            }
+            due += sent % 2 ? "PASSWD OK\n" : "PASSWD NO\n";
+            ++sent;
+        }
+        if (!due.isEmpty())
+            controller().send(due);
+        QTest::qWait(1);
+        if (greetedAtMs < 0)
+            continue;
+        const QByteArray received = controller().received();
+        if (received.indexOf(digestLine, searchedUpTo) >= 0) {
+            longest = qMax(longest, clock.elapsed() - greetedAtMs);
+            greetedAtMs = -1;
+            controller().setRecording(false);
+            controller().takeReceived();
+        } else if (clock.elapsed() - greetedAtMs > attackTimeoutMs) {
+            return -1;
+        } else {
+            searchedUpTo = qMax<qsizetype>(0, received.size() - digestLine.size());
+        }
+    }
+    return longest;
 }
 
 void TestHostileReplies::staysResponsive_data()
@@ -315,6 +367,11 @@ void TestHostileReplies::staysResponsive_data()
     QTest::newRow("a page of 1000 channels, then 10000 refusals and acceptances by turns")
         << setupBurst(999) + QByteArray("PASSWD NO\nPASSWD OK\n").repeated(5000) << Attack::Replies
         << QStringList() << 999 << -1 << -1;
+    // The page full and shown, and each refusal or acceptance in a slice of its own: every one
+    // turns the pages and each of their widgets off or on, while the controller goes on greeting.
+    QTest::newRow("a full page, then refusals and acceptances by turns every 5 ms, with greetings")
+        << setupBurst(int(channelWidgets) - 1) << Attack::LoginTurns << QStringList()
+        << int(channelWidgets) - 1 << -1 << -1;
     QTest::newRow("100000 entries of 156-byte names")
         << channelList(int(channelListEntries), 156, false) << Attack::Picker << QStringList() << 0
         << int(channelListEntries) << -1;
@@ -425,6 +482,15 @@ void TestHostileReplies::staysResponsive()
     console->modalDialogs().cancel();
     const qsizetype added = column().size() - columnBefore;
 
+    if (attack == Attack::LoginTurns) {
+        const qint64 greetingMs = longestGreetingAnswer();
+        qInfo("longest wait for a greeting's digest %lld ms", greetingMs);
+        QVERIFY2(greetingMs >= 0, "a greeting got no digest");
+        QVERIFY2(greetingMs <= longestPollGapMs,
+                 qPrintable(QStringLiteral("%1 ms").arg(greetingMs)));
+        QVERIFY(console->syncReplies(attackTimeoutMs));
+    }
+
     if (attack == Attack::Resizes) {
         ChannelWidget *hostile = widgetFor(hostileKey);
         QVERIFY(hostile);
@@ -449,7 +515,10 @@ void TestHostileReplies::staysResponsive()
           gapMs, probe->longestWallGapMs(), double(growthKiB) / 1024, connected ? "kept" : "lost",
           settingsWrites, seconds);
 
-    QVERIFY2(gapMs <= longestPollGapMs, qPrintable(QStringLiteral("%1 ms").arg(gapMs)));
+    // Each acceptance starts the poll timer's interval anew: while they come every 10 ms the timer
+    // rightly waits, and the greetings stand in for it.
+    if (attack != Attack::LoginTurns)
+        QVERIFY2(gapMs <= longestPollGapMs, qPrintable(QStringLiteral("%1 ms").arg(gapMs)));
     // Under AddressSanitizer freed memory is held back and every allocation carries more: the
     // figure would say little about the client.
     if (!underAddressSanitizer)

@@ -4,6 +4,7 @@
 #include "channelsetup.h"
 #include "displaylimits.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
@@ -32,27 +33,34 @@ constexpr qint64 frameMs = 16;
 ChannelWidget::ChannelWidget(ChannelSetup *channelSetup, QWidget *parent)
     : QWidget(parent), maxSeen(notANumber), minSeen(notANumber)
 {
-    auto *removeAction = new QAction(QStringLiteral("Remove"), this);
-    connect(removeAction, &QAction::triggered, this, &ChannelWidget::signal_removeRequest);
-    addAction(removeAction);
-    auto *upAction = new QAction(QStringLiteral("▲ Move UP"), this);
-    connect(upAction, &QAction::triggered, this, [this] { emit signal_moveUpDown(-1); });
-    addAction(upAction);
-    auto *downAction = new QAction(QStringLiteral("▼ Move DOWN"), this);
-    connect(downAction, &QAction::triggered, this, [this] { emit signal_moveUpDown(+1); });
-    addAction(downAction);
+    // The actions belong to the widget without being its children: switching a page on or off
+    // visits every child of every widget on it, and a page holds thousands of these.
+    menuActions[0] = std::make_unique<QAction>(QStringLiteral("Remove"));
+    connect(menuActions[0].get(), &QAction::triggered, this, &ChannelWidget::signal_removeRequest);
+    menuActions[1] = std::make_unique<QAction>(QStringLiteral("▲ Move UP"));
+    connect(menuActions[1].get(), &QAction::triggered, this,
+            [this] { emit signal_moveUpDown(-1); });
+    menuActions[2] = std::make_unique<QAction>(QStringLiteral("▼ Move DOWN"));
+    connect(menuActions[2].get(), &QAction::triggered, this,
+            [this] { emit signal_moveUpDown(+1); });
+    for (const std::unique_ptr<QAction> &action : menuActions)
+        addAction(action.get());
     // Large items, so the menu is easy to hit on a touch screen: the menu that the actions policy
     // opens is a child of this widget and takes the sheet from it. A literal, so thousands of
     // widgets share its text.
     setStyleSheet(QStringLiteral("QMenu::item { padding: 10px; font-size: 20pt }"));
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    history.reserve(historyCapacity);
 
     channelSetup->setParent(this);
     setup = channelSetup;
 }
 
-ChannelWidget::~ChannelWidget() = default;
+ChannelWidget::~ChannelWidget()
+{
+    // The actions leave the widget before they go.
+    for (const std::unique_ptr<QAction> &action : menuActions)
+        removeAction(action.get());
+}
 
 QString ChannelWidget::key() const
 {
@@ -61,6 +69,12 @@ QString ChannelWidget::key() const
 
 void ChannelWidget::setValue(double value)
 {
+    // The storage for one full history is reserved with the first value rather than with the
+    // widget: a page's widgets are made in a burst, and their histories between them would spread
+    // what the toolkit walks for each widget (showing, switching, laying out) over a hundred
+    // times the memory.
+    if (history.capacity() < historyCapacity)
+        history.reserve(historyCapacity);
     // Trimmed before the value goes in, and in place: the storage reserved for one full history
     // is all a widget ever holds (a list that drops its front grows instead).
     if (history.size() == historyCapacity) {
@@ -166,6 +180,17 @@ bool ChannelWidget::polishesOnlyForStyleSheet() const
             return true;
     }
     return false;
+}
+
+void ChannelWidget::changeEvent(QEvent *event)
+{
+    // Switching a page on or off reaches every widget on it. One out of view needs no repaint,
+    // and being marked for one would cost the toolkit's next repaint a pass over every sibling
+    // in the column; nor does the base's news for accessibility matter while nothing listens,
+    // though announcing it would build and keep an accessible interface for each widget.
+    if (event->type() == QEvent::EnabledChange && !QAccessible::isActive() && !isInView())
+        return;
+    QWidget::changeEvent(event);
 }
 
 void ChannelWidget::mousePressEvent(QMouseEvent *)

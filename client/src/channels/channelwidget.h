@@ -8,8 +8,11 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
+#include <array>
+#include <memory>
 
 class ChannelSetup;
+class QAction;
 struct ChannelGeometry;
 struct ChannelScale;
 
@@ -53,6 +56,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -72,6 +76,8 @@ private:
     void paintCurve(QPainter &painter, const ChannelGeometry &geometry,
                     const ChannelScale &scale) const;
 
+    // "Remove", "▲ Move UP" and "▼ Move DOWN", in the order of the menu.
+    std::array<std::unique_ptr<QAction>, 3> menuActions;
     QList<double> history;
     ChannelSetup *setup = nullptr;
     double maxSeen;

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "afterfirstpaint.h"
+#include "channelcolumnculling.h"
 #include "channelsetupdescriptor.h"
 #include "colourtable.h"
 #include "units.h"
@@ -355,6 +356,8 @@ void MainWindow::fillDataPage()
     connect(addButton, &QPushButton::clicked, this, &MainWindow::slot_addDataChannel);
     dataLayout->addWidget(addButton);
     dataScrollArea->setWidget(dataWidget);
+    // Only the channels in view are shown, so that what the page costs follows what it shows.
+    new ChannelColumnCulling(dataScrollArea, dataLayout);
 }
 
 void MainWindow::slot_ipAddrChanged(QString ipAddr)

@@ -31,6 +31,7 @@ enum class Host : quint8 {
     FuzzSetup = 92,
     ReaderBench = 95,
     PollingBench = 96,
+    DataPageBench = 97,
     LeanReaderBench = 98,
     PickerBench = 99,
 };
