@@ -88,6 +88,16 @@ def main():
           + values(b"enum", [1, 2, 31, 99])
           + setup(b"wide", '<channel displayName="Wide" decimals="12" unit="' + "\u0928\u093f" * 200
                   + '"/>') + values(b"wide", [-1.2345678901234567e300, 1e-300]))
+    # Every quantity, with its default unit, a named one and one it does not know.
+    symbols = ["s", "km/h", "PS", "Nm", "kPa", "V", "Hz", "\u00b0C", "%", "RPM", "m", "J", "N",
+               "\u03bb", "bogus", "", "mph", "bar", "kW", "\u00b0F", "K", "rad/s"]
+    stream = b""
+    for quantity in range(-2, 50):
+        key = b"q%d" % quantity
+        stream += setup(key, '<channel displayName="Q%d" unitType="%d" unit="%s" decimals="%d"/>'
+                        % (quantity, quantity, symbols[quantity % len(symbols)], quantity % 5))
+        stream += values(key, [quantity * 1.5, -quantity, 1e6 * quantity])
+    write("units", stream)
     # Titles past the bounds on format characters, grapheme length and characters.
     write("titles",
           setup(b"format", '<channel displayName="' + "\u2067a\u2069" * 70 + '"/>')

@@ -7,7 +7,8 @@
 //   0  the line bound of the small line reader below (modulo 64)
 //   1  the size of the pieces it is given the stream in (1 to 32)
 //   2  the picker: even rejects every picker the stream opens; odd accepts row (byte / 2 + n) of
-//      the n-th picker of the input, modulo its rows
+//      the n-th picker of the input, modulo its rows, after typing the start of its name into the
+//      filter when bit 1 is set, and moving with the keys when bit 2 is set
 //   3  bit 0: the controller stops reading and the window's polls back its output up past the
 //      ceiling before the stream comes, so that the reader pauses, and it reads again once the
 //      reader holds the stream unread, so that the reader resumes; bits 1-3 all set: the "DATA"
@@ -60,6 +61,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -68,6 +70,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -134,6 +137,9 @@ constexpr qsizetype boundedStreamBytes = 256;
 
 constexpr qsizetype headerBytes = 4;
 constexpr quint8 congestedOutputFlag = 0x01;
+constexpr quint8 pickerFilterFlag = 0x02;
+constexpr quint8 pickerKeysFlag = 0x04;
+constexpr int filterCharacters = 6;
 constexpr quint8 hiddenPageFlags = 0x0e;
 constexpr int scrollShift = 4;
 constexpr int scrollSteps = 15;
@@ -712,6 +718,8 @@ private:
         std::_Exit(EXIT_FAILURE);
     }
 
+    // Bit 1 of the picker byte types the start of the chosen row's name into the filter first,
+    // bit 2 moves the selection with the keys as well.
     void answer(QDialog *dialog)
     {
         auto *selection = qobject_cast<SelectionDialog *>(dialog);
@@ -722,10 +730,24 @@ private:
         }
         auto *table = selection->findChild<QTableView *>(QStringLiteral("tableView"));
         auto *buttons = selection->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-        FUZZ_CHECK(table && buttons);
-        const int rows = table->model()->rowCount();
-        FUZZ_CHECK(rows > 0);
-        table->setCurrentIndex(table->model()->index((picker / 2 + shown) % rows, 0));
+        auto *filter = selection->findChild<QLineEdit *>(QStringLiteral("filterEdit"));
+        FUZZ_CHECK(table && buttons && filter);
+        const QAbstractItemModel *rows = table->model();
+        FUZZ_CHECK(rows->rowCount() > 0);
+        const int chosen = (picker / 2 + shown) % rows->rowCount();
+        if (picker & pickerFilterFlag) {
+            const QString name = rows->index(chosen, rows->columnCount() - 1).data().toString();
+            QTest::keyClicks(filter, name.left(filterCharacters));
+        }
+        if (rows->rowCount() == 0) {
+            dialog->reject();
+            return;
+        }
+        table->setCurrentIndex(rows->index(qMin(chosen, rows->rowCount() - 1), 0));
+        if (picker & pickerKeysFlag) {
+            for (const Qt::Key key : { Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp })
+                QTest::keyClick(filter, key);
+        }
         buttons->button(QDialogButtonBox::Ok)->click();
         FUZZ_CHECK(selection->result() == QDialog::Accepted);
         reach.pickerAccepted();
