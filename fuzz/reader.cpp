@@ -7,8 +7,8 @@
 //   0  the line bound of the small line reader below (modulo 64)
 //   1  the size of the pieces it is given the stream in (1 to 32)
 //   2  the picker: even rejects every picker the stream opens; odd accepts row (byte / 2 + n) of
-//      the n-th picker of the input, modulo its rows, after typing the start of its name into the
-//      filter when bit 1 is set, and moving with the keys when bit 2 is set
+//      the n-th picker of the input, modulo its rows, after putting the start of its name into
+//      the filter when bit 1 is set, and moving with the keys when bit 2 is set
 //   3  bit 0: the controller stops reading and the window's polls back its output up past the
 //      ceiling before the stream comes, so that the reader pauses, and it reads again once the
 //      reader holds the stream unread, so that the reader resumes; bits 1-3 all set: the "DATA"
@@ -17,7 +17,7 @@
 //
 // One window serves many inputs, so that an input costs what its replies cost and not a window's
 // start. It is logged in, shows the "DATA" page, and holds one hidden channel of its own whose
-// value tells that everything before it has been handled. Every so many windows, one starts with
+// value tells that everything before it has been handled. Every eighth window starts with
 // its page at or just below the widget bound, a few of its channels with full histories, and
 // serves fewer inputs, since each of them then costs more. The channel widgets that an input made,
 // and those in view whose values it changed, are painted into an image once the layouts have
@@ -106,7 +106,7 @@ constexpr int inputsPerWindow = 2000;
 constexpr qsizetype mostChannelWidgets = 60;
 // One window in this many starts with a full page (at the bound, or a few below it, by turns),
 // and serves this many inputs. Filling one costs about as much as a few thousand inputs.
-constexpr int fullWindowEvery = 16;
+constexpr int fullWindowEvery = 8;
 constexpr int inputsPerFullWindow = 300;
 constexpr qsizetype pageBound = 5000; // the client's bound on the widgets of the page
 constexpr qsizetype belowBound = 8;
@@ -276,6 +276,19 @@ private:
 
     QByteArray bytes;
 };
+
+// Compared byte by byte, not with memcmp: libFuzzer watches memcmp's arguments and would take
+// the mark for a word worth trying, and mutated inputs would then replay whole windows.
+bool isSavedWindows(QByteArrayView input)
+{
+    if (input.size() < windowsMagic.size())
+        return false;
+    for (qsizetype i = 0; i < windowsMagic.size(); ++i) {
+        if (input[i] != windowsMagic[i])
+            return false;
+    }
+    return true;
+}
 
 Header headerOf(const uint8_t *data, size_t size)
 {
@@ -718,7 +731,7 @@ private:
         std::_Exit(EXIT_FAILURE);
     }
 
-    // Bit 1 of the picker byte types the start of the chosen row's name into the filter first,
+    // Bit 1 of the picker byte puts the start of the chosen row's name into the filter first,
     // bit 2 moves the selection with the keys as well.
     void answer(QDialog *dialog)
     {
@@ -737,7 +750,8 @@ private:
         const int chosen = (picker / 2 + shown) % rows->rowCount();
         if (picker & pickerFilterFlag) {
             const QString name = rows->index(chosen, rows->columnCount() - 1).data().toString();
-            QTest::keyClicks(filter, name.left(filterCharacters));
+            // Set as typing ends: keyClicks takes Latin-1 characters only.
+            filter->setText(name.left(filterCharacters));
         }
         if (rows->rowCount() == 0) {
             dialog->reject();
@@ -942,7 +956,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (input.startsWith(windowsMagic)) {
+    if (isSavedWindows(input)) {
         session->harness.replayWindows(input);
         return 0;
     }
