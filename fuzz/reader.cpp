@@ -149,6 +149,8 @@ constexpr int scrollSteps = 15;
 // many times at most; and a window whose output cannot back up (its connection is gone) is let be
 // after so many turns and poll rounds.
 constexpr int kernelTurns = 3;
+// What each end of the window's connection may queue in the kernel (the kernel doubles it).
+constexpr int kernelQueueBytes = 64 * 1024;
 constexpr unsigned long kernelTurnMicroseconds = 1000;
 constexpr int windowRounds = 8;
 constexpr int mostKernelTurns = 200;
@@ -339,6 +341,18 @@ ConnectionEnds connectionEnds(const QHostAddress &controller, quint16 port)
             ends.controller = fd;
     }
     return ends;
+}
+
+// Small kernel queues on both ends: a controller that stops reading then backs the window's
+// output up after a few KiB rather than the megabytes that loopback's queues grow to, so that a
+// congested input costs what the window's own ceiling holds and not seconds of filling.
+void shrinkKernelQueues(const ConnectionEnds &ends)
+{
+    const int bytes = kernelQueueBytes;
+    if (ends.client >= 0)
+        setsockopt(ends.client, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    if (ends.controller >= 0)
+        setsockopt(ends.controller, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 // What the client's end has written that the controller's end has not acknowledged, and what
@@ -573,6 +587,7 @@ private:
         replyReader = window->findChild<ReplyReader *>(QStringLiteral("replyReader"));
         FUZZ_CHECK(replyReader);
         ends = connectionEnds(controllerAddress, Protocol::port);
+        shrinkKernelQueues(ends);
         tabs = console.child<QTabWidget>("mainTabs");
         dataScrollArea = console.child<QScrollArea>("dataScrollArea");
         dataPage = tabs->indexOf(dataScrollArea);
