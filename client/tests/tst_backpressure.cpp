@@ -2,6 +2,7 @@
 // dialog, nothing of a connection left for the next, and a controller that floods or never reads
 // held back by the socket's bounds instead of our memory.
 
+#include "channelwidget.h"
 #include "fakecontroller.h"
 #include "linereader.h"
 #include "mainwindow.h"
@@ -190,6 +191,62 @@ private:
     QTcpServer server;
     QPointer<QTcpSocket> peer;
 };
+// A controller that takes what the client sends at a bounded pace: at most one chunk every few
+// milliseconds, far less than a round of polls with long keys. It records only the polls: how
+// often each numbered key ("p0000...", "p0001...", ...) was asked for.
+class SlowReadingController
+{
+public:
+    static constexpr qint64 chunkBytes = 128 * 1024;
+    static constexpr int chunkIntervalMs = 10;
+
+    SlowReadingController(const QString &address, int keyCount) : polls(keyCount, 0)
+    {
+        server.listen(QHostAddress(address), Protocol::port);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            peer = server.nextPendingConnection();
+            peer->setReadBufferSize(chunkBytes);
+            peer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 256 * 1024);
+        });
+        QObject::connect(&pace, &QTimer::timeout, &pace, [this] {
+            if (peer)
+                take(peer->read(chunkBytes));
+        });
+        pace.start(chunkIntervalMs);
+    }
+    bool isListening() const { return server.isListening(); }
+    bool waitForClient()
+    {
+        return waitUntil([this] { return peer != nullptr; });
+    }
+    void send(const QByteArray &bytes) { peer->write(bytes); }
+    bool isConnected() const { return peer && peer->state() == QAbstractSocket::ConnectedState; }
+    // Starts counting afresh.
+    void forgetPolls() { polls.fill(0); }
+    int fewestPolls() const { return *std::min_element(polls.cbegin(), polls.cend()); }
+
+private:
+    void take(const QByteArray &bytes)
+    {
+        partial += bytes;
+        qsizetype start = 0;
+        for (qsizetype end; (end = partial.indexOf('\n', start)) >= 0; start = end + 1) {
+            const QByteArrayView line(partial.constData() + start, end - start);
+            if (line.startsWith("CHANNEL p") && line.size() >= 13) {
+                const int number = line.sliced(9, 4).toInt();
+                if (number >= 0 && number < polls.size())
+                    ++polls[number];
+            }
+        }
+        partial.remove(0, start);
+    }
+
+    QTcpServer server;
+    QPointer<QTcpSocket> peer;
+    QTimer pace;
+    QByteArray partial;
+    QList<int> polls;
+};
 } // namespace
 
 class TestBackPressure : public QObject
@@ -207,6 +264,7 @@ private slots:
 
     void pollsWaitWhileOutputIsCongested();
     void restoreRequestsWaitBelowTheCeiling();
+    void pollRoundsOfLongKeysStayBelowTheCeiling();
     void pollingKeepsItsCadenceDuringAFlood();
     void pickerLeavesRepliesInTheKernelAndInOrder();
     void controllerThatNeverReads();
@@ -545,6 +603,56 @@ void TestBackPressure::restoreRequestsWaitBelowTheCeiling()
                  QStringLiteral("%1 of %2 bytes").arg(deaf.received.size()).arg(expected.size())));
     QVERIFY(deaf.received == expected);
     QVERIFY(deaf.isConnected());
+}
+
+void TestBackPressure::pollRoundsOfLongKeysStayBelowTheCeiling()
+{
+    // A full page of keys at their bound, each of whose polls is three times that once
+    // percent-encoded: a round of 15 MB, which the controller takes at under 13 MB/s.
+    const int keyCount = int(Limits::channelWidgets);
+    const QString letters(509, QChar(0xE9));
+    QByteArray setups;
+    qint64 longestRequest = 0;
+    for (int i = 0; i < keyCount; ++i) {
+        const QString key = QStringLiteral("p%1x").arg(i, 4, 10, QLatin1Char('0')) + letters;
+        QCOMPARE(key.toUtf8().size(), Limits::keyBytes);
+        setups += "CHANNEL-SETUP " + Protocol::percentEncode(key) + ' '
+            + QByteArrayLiteral("<channel/>").toBase64() + '\n';
+        longestRequest = qMax<qint64>(longestRequest, Protocol::channelRequest(key).size());
+    }
+    SlowReadingController slow(deafControllerAddress, keyCount);
+    QVERIFY(slow.isListening());
+    startWindow(deafControllerAddress);
+    QVERIFY(slow.waitForClient());
+    auto *reader = child<ReplyReader>(QStringLiteral("replyReader"));
+    auto *status = child<QLabel>(QStringLiteral("statusLabel"));
+    // Looked at right after each tick's polls, and between ticks.
+    qint64 mostUnsent = 0;
+    const auto look = [&] { mostUnsent = qMax(mostUnsent, reader->unsentOutputBytes()); };
+    connect(child<QTimer>(QStringLiteral("dataPollingTimer")), &QTimer::timeout, this, look);
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, look);
+    probe.start(1);
+
+    slow.send("HELLO x\nPASSWD OK\n" + setups);
+    QVERIFY(waitUntil([status] { return status->text() == QLatin1String("Connected ADMIN"); }));
+    QVERIFY(waitUntil([&] { return window->findChildren<ChannelWidget *>().size() == keyCount; },
+                      120000));
+    // From a full page on: every channel has its turn, round after round, while the output
+    // stays at its ceiling.
+    slow.forgetPolls();
+    QElapsedTimer rounds;
+    rounds.start();
+    QVERIFY2(
+        waitUntil([&] { return slow.fewestPolls() >= 2; }, 120000),
+        qPrintable(QStringLiteral("%1 polls of the least polled key").arg(slow.fewestPolls())));
+    qInfo("every key polled twice in %lld ms; at most %lld bytes unsent (ceiling %lld, longest "
+          "request %lld)",
+          rounds.elapsed(), mostUnsent, Limits::unsentOutputBytes, longestRequest);
+    QVERIFY2(mostUnsent > Limits::unsentOutputBytes
+                 && mostUnsent <= Limits::unsentOutputBytes + longestRequest,
+             qPrintable(QStringLiteral("%1 bytes unsent").arg(mostUnsent)));
+    QVERIFY(slow.isConnected());
 }
 
 void TestBackPressure::pollingKeepsItsCadenceDuringAFlood()

@@ -151,6 +151,8 @@ private:
     QTabWidget *runTabs = nullptr;
     QVBoxLayout *dataLayout = nullptr;
     QList<ChannelWidget *> channelWidgets;
+    // The first widget of channelWidgets that the running polling round has not asked for yet.
+    qsizetype nextPolledWidget = 0;
     // The same widgets by their keys' form (the UTF-8 of the text), for the value replies: keys
     // are unique, since a setup for a key already shown is refused, and a widget's key never
     // changes.

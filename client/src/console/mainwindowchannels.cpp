@@ -126,11 +126,19 @@ void MainWindow::endReplySlice()
 
 void MainWindow::slot_dataPolling()
 {
-    // A controller that does not read gets no more requests until it has taken what is queued.
-    if (replyReader->isOutputCongested())
-        return;
-    for (const ChannelWidget *widget : qAsConst(channelWidgets))
-        send(Protocol::channelRequest(widget->key()));
+    // One round polls every widget once, in column order. The output's ceiling is looked at
+    // before each request: a round that meets it goes on at the next tick from the first widget
+    // it left out, so that no tick queues more than the ceiling and one request (thousands of
+    // long keys make a round of many megabytes), and every channel still has its turn.
+    if (nextPolledWidget > channelWidgets.size())
+        nextPolledWidget = 0;
+    while (nextPolledWidget < channelWidgets.size()) {
+        if (replyReader->isOutputCongested())
+            return;
+        send(Protocol::channelRequest(channelWidgets.at(nextPolledWidget)->key()));
+        ++nextPolledWidget;
+    }
+    nextPolledWidget = 0;
 }
 
 void MainWindow::slot_removeDataChannelWidget()
@@ -138,7 +146,13 @@ void MainWindow::slot_removeDataChannelWidget()
     auto *widget = qobject_cast<ChannelWidget *>(sender());
     if (!widget)
         return;
-    channelWidgets.removeOne(widget);
+    const qsizetype at = channelWidgets.indexOf(widget);
+    if (at >= 0) {
+        channelWidgets.remove(at);
+        // The widgets behind it move up by one, the round's next one among them.
+        if (at < nextPolledWidget)
+            --nextPolledWidget;
+    }
     newChannelWidgets.removeOne(widget);
     const auto byKey = channelWidgetsByKey.constFind(widget->key().toUtf8());
     if (byKey != channelWidgetsByKey.cend() && byKey.value() == widget)
@@ -157,8 +171,13 @@ void MainWindow::slot_moveDataWidget(int move)
     placeNewChannelWidgets();
     const qsizetype last = channelWidgets.size() - 1;
     const qsizetype to = qMax<qsizetype>(qMin<qsizetype>(from + move, last), 0);
-    if (to != from)
+    if (to != from) {
         channelWidgets.move(from, to);
+        // The widgets between the two places change sides if the round's next one is among
+        // them: the round then goes on from the first of them, so that none is left out.
+        if (nextPolledWidget > qMin(from, to) && nextPolledWidget <= qMax(from, to))
+            nextPolledWidget = qMin(from, to);
+    }
     dataLayout->insertWidget(int(to), widget);
     saveChannelKeys();
 }
