@@ -134,7 +134,9 @@ private:
     // Writes "channelKeys" if the widgets changed since it was last written. Changes that replies
     // make are written by the save timer: at most once a second during a burst, and on exit.
     void flushChannelKeys();
-    void addChannelWidget(ChannelSetup *setup);
+    // share: what the setup holds (ChannelSetup::heldBytes), counted in the page's total.
+    void addChannelWidget(ChannelSetup *setup, qsizetype share);
+    void reportHeldSetupBytesLimit() const;
     // Puts the widgets added since the last slice into the column, laid out once for all.
     void placeNewChannelWidgets();
     // The widget whose key has this form (Protocol::channelKeyForm).
@@ -157,6 +159,10 @@ private:
     // are unique, since a setup for a key already shown is refused, and a widget's key never
     // changes.
     QHash<QByteArray, ChannelWidget *> channelWidgetsByKey;
+    // What the widgets' setups hold, each and in all, so that a removed widget gives its share
+    // back.
+    QHash<const ChannelWidget *, qsizetype> setupShares;
+    qsizetype heldSetupBytes = 0;
     // Added in this slice and not yet in the column.
     QList<ChannelWidget *> newChannelWidgets;
     bool channelKeysChanged = false;

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 const QString channelKeysKey = QStringLiteral("channelKeys");
@@ -55,6 +56,10 @@ void MainWindow::handleChannelSetup(const Protocol::ChannelSetupReply &reply)
                                   .arg(Protocol::Limits::channelWidgets);
         return;
     }
+    if (heldSetupBytes >= Protocol::Limits::heldSetupBytes) {
+        reportHeldSetupBytesLimit();
+        return;
+    }
     const std::optional<QByteArray> bytes = Protocol::decodeSetupDocument(reply.document);
     if (!bytes)
         return;
@@ -64,15 +69,29 @@ void MainWindow::handleChannelSetup(const Protocol::ChannelSetupReply &reply)
     const QDomElement root = document.documentElement();
     if (root.isNull())
         return;
-    auto *setup = new ChannelSetup();
+    auto setup = std::make_unique<ChannelSetup>();
     setup->key = QString::fromUtf8(reply.key);
     emit setup->signal_keyChanged();
     setup->fromXml(root);
-    addChannelWidget(setup);
+    // Refused whole rather than cut: a setup with a field cut short would be written back changed.
+    const qsizetype share = setup->heldBytes();
+    if (share > Protocol::Limits::heldSetupBytes - heldSetupBytes) {
+        reportHeldSetupBytesLimit();
+        return;
+    }
+    addChannelWidget(setup.release(), share);
 }
 
-void MainWindow::addChannelWidget(ChannelSetup *setup)
+void MainWindow::reportHeldSetupBytesLimit() const
 {
+    qDebug().noquote() << QStringLiteral(
+                              "Channel setups limit of %1 bytes held reached, setup dropped")
+                              .arg(Protocol::Limits::heldSetupBytes);
+}
+
+void MainWindow::addChannelWidget(ChannelSetup *setup, qsizetype share)
+{
+    heldSetupBytes += share;
     // Under the column's widget from the start: the style polishes a widget with a style sheet of
     // its own in full whenever its parent changes, which thousands of widgets would each pay for.
     auto *widget = new ChannelWidget(setup, dataLayout->parentWidget());
@@ -81,6 +100,7 @@ void MainWindow::addChannelWidget(ChannelSetup *setup)
     connect(widget, &ChannelWidget::signal_moveUpDown, this, &MainWindow::slot_moveDataWidget);
     channelWidgets.append(widget);
     channelWidgetsByKey.insert(widget->key().toUtf8(), widget);
+    setupShares.insert(widget, share);
     // Placed in the column at the end of the slice, and saved within a second, with the others
     // of the same burst.
     newChannelWidgets.append(widget);
@@ -154,6 +174,7 @@ void MainWindow::slot_removeDataChannelWidget()
             --nextPolledWidget;
     }
     newChannelWidgets.removeOne(widget);
+    heldSetupBytes -= setupShares.take(widget);
     const auto byKey = channelWidgetsByKey.constFind(widget->key().toUtf8());
     if (byKey != channelWidgetsByKey.cend() && byKey.value() == widget)
         channelWidgetsByKey.erase(byKey);
