@@ -13,6 +13,7 @@
 #include <QDomDocument>
 #include <QSet>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -146,19 +147,40 @@ void MainWindow::endReplySlice()
 
 void MainWindow::slot_dataPolling()
 {
+    // A round cut short by the output's ceiling is not started afresh: it goes on.
+    pollRoundOpen = true;
+    pollBelowTheCeiling();
+}
+
+void MainWindow::slot_outputWritten()
+{
+    // Polling stops with the timer (a disconnection); a new login starts it again.
+    if (dataPollingTimer->isActive())
+        pollBelowTheCeiling();
+}
+
+void MainWindow::pollBelowTheCeiling()
+{
+    if (!pollRoundOpen)
+        return;
     // One round polls every widget once, in column order. The output's ceiling is looked at
-    // before each request: a round that meets it goes on at the next tick from the first widget
-    // it left out, so that no tick queues more than the ceiling and one request (thousands of
-    // long keys make a round of many megabytes), and every channel still has its turn.
+    // before each request: a round that meets it goes on from the first widget it left out once
+    // the socket has written some of the output, or at the next tick. So no tick queues more than
+    // the ceiling and one request (thousands of long keys make a round of many megabytes), and
+    // every channel still has its turn.
     if (nextPolledWidget > channelWidgets.size())
         nextPolledWidget = 0;
     while (nextPolledWidget < channelWidgets.size()) {
-        if (replyReader->isOutputCongested())
+        if (replyReader->isOutputCongested()) {
+            connect(socket.get(), &QIODevice::bytesWritten, this, &MainWindow::slot_outputWritten,
+                    Qt::UniqueConnection);
             return;
+        }
         send(Protocol::channelRequest(channelWidgets.at(nextPolledWidget)->key()));
         ++nextPolledWidget;
     }
     nextPolledWidget = 0;
+    pollRoundOpen = false;
 }
 
 void MainWindow::slot_removeDataChannelWidget()
