@@ -4,9 +4,10 @@
 // controller of this program's own (the simulator's keys are short) until every channel's history
 // is full. Then the client's peak and present resident memory are given beside the goal, with the
 // time it took and how many polls the controller answered a second. Each poll is answered with
-// `values` values: with 1, a history fills in 250 s if the client keeps its 10 Hz; more fill it
-// sooner, with the same page at the end.
-//   bench_longkeys [channels (5000)] [values per answer (1)]
+// `values` values, so that the histories fill within minutes although a round of such polls is
+// 15 MB (with 1, a history would take 250 s even at the full 10 Hz); the page at the end is the
+// same.
+//   bench_longkeys [channels (5000)] [values per answer (10)]
 
 #include "benchprocess.h"
 #include "credentialstore.h"
@@ -41,6 +42,7 @@ constexpr int fullTimeoutMs = 1800000;
 constexpr double goalMiB = 200;
 // Above this much unsent, the controller stops reading the client until its answers drain.
 constexpr qint64 controllerBacklogBytes = 8 * 1024 * 1024;
+constexpr qint64 readBufferBytes = 1024 * 1024;
 
 // Keys of exactly the key bound in UTF-8: a number, then two-byte letters.
 QStringList longKeys(int count)
@@ -67,6 +69,9 @@ public:
         server.listen(controllerAddress, Protocol::port);
         QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
             peer.reset(server.nextPendingConnection());
+            // Bounded like the client's, so that a client polling faster than it is answered is
+            // held back by TCP rather than by this program's memory.
+            peer->setReadBufferSize(readBufferBytes);
             QObject::connect(peer.get(), &QTcpSocket::readyRead, peer.get(), [this] { serve(); });
             QObject::connect(peer.get(), &QTcpSocket::bytesWritten, peer.get(),
                              [this] { serve(); });
@@ -134,7 +139,7 @@ int fail(const char *what, Child *client = nullptr)
 int main(int argc, char **argv)
 {
     const int channelCount = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5000;
-    const int valuesPerAnswer = argc > 2 ? qMax(1, std::atoi(argv[2])) : 1;
+    const int valuesPerAnswer = argc > 2 ? qMax(1, std::atoi(argv[2])) : 10;
     QTemporaryDir profile;
     qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
     QCoreApplication app(argc, argv);

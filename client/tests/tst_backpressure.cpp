@@ -193,7 +193,9 @@ private:
 };
 // A controller that takes what the client sends at a bounded pace: at most one chunk every few
 // milliseconds, far less than a round of polls with long keys. It records only the polls: how
-// often each numbered key ("p0000...", "p0001...", ...) was asked for.
+// often each numbered key ("p0000...", "p0001", ...) was asked for, counted from the end of a
+// round (the last key's poll) on, and whether a round ever ended with a shown key asked for
+// fewer times than the last key.
 class SlowReadingController
 {
 public:
@@ -221,9 +223,26 @@ public:
     }
     void send(const QByteArray &bytes) { peer->write(bytes); }
     bool isConnected() const { return peer && peer->state() == QAbstractSocket::ConnectedState; }
-    // Starts counting afresh.
-    void forgetPolls() { polls.fill(0); }
-    int fewestPolls() const { return *std::min_element(polls.cbegin(), polls.cend()); }
+    // Counts afresh from the end of the round under way.
+    void countFromNextRound() { waiting = true; }
+    bool isCounting() const { return !waiting; }
+    // The key is no longer shown: its polls no longer count.
+    void forgetKey(int number) { polls[number] = removed; }
+    // The fewest polls of a shown key; none while waiting for a round to end.
+    int fewestPolls() const
+    {
+        if (waiting)
+            return 0;
+        int fewest = std::numeric_limits<int>::max();
+        for (const int count : polls)
+            fewest = count == removed ? fewest : qMin(fewest, count);
+        return fewest;
+    }
+    // The most by which the shown keys' counts differed whenever a chunk had been read: as long
+    // as no key is left out of a round or asked for twice, it is at most 1.
+    int widestSpread() const { return widest; }
+    // Rounds that ended with some shown key asked for fewer times than the last one.
+    int shortRounds() const { return roundsShort; }
 
 private:
     void take(const QByteArray &bytes)
@@ -232,20 +251,42 @@ private:
         qsizetype start = 0;
         for (qsizetype end; (end = partial.indexOf('\n', start)) >= 0; start = end + 1) {
             const QByteArrayView line(partial.constData() + start, end - start);
-            if (line.startsWith("CHANNEL p") && line.size() >= 13) {
-                const int number = line.sliced(9, 4).toInt();
-                if (number >= 0 && number < polls.size())
-                    ++polls[number];
+            if (!line.startsWith("CHANNEL p") || line.size() < 13)
+                continue;
+            const int number = line.sliced(9, 4).toInt();
+            if (number < 0 || number >= polls.size() || polls[number] == removed)
+                continue;
+            ++polls[number];
+            if (number != polls.size() - 1)
+                continue;
+            if (waiting) {
+                for (int &count : polls)
+                    count = count == removed ? removed : 0;
+                waiting = false;
+                widest = 0;
+                roundsShort = 0;
+            } else if (fewestPolls() < polls.last()) {
+                ++roundsShort;
             }
         }
         partial.remove(0, start);
+        if (waiting)
+            return;
+        int most = 0;
+        for (const int count : polls)
+            most = qMax(most, count);
+        widest = qMax(widest, most - fewestPolls());
     }
 
+    static constexpr int removed = -1;
     QTcpServer server;
     QPointer<QTcpSocket> peer;
     QTimer pace;
     QByteArray partial;
     QList<int> polls;
+    bool waiting = true;
+    int widest = 0;
+    int roundsShort = 0;
 };
 } // namespace
 
@@ -638,17 +679,46 @@ void TestBackPressure::pollRoundsOfLongKeysStayBelowTheCeiling()
     QVERIFY(waitUntil([status] { return status->text() == QLatin1String("Connected ADMIN"); }));
     QVERIFY(waitUntil([&] { return window->findChildren<ChannelWidget *>().size() == keyCount; },
                       120000));
-    // From a full page on: every channel has its turn, round after round, while the output
-    // stays at its ceiling.
-    slow.forgetPolls();
+    // From the end of a round over the full page on (polls sent while it filled are still on
+    // their way): every channel has its turn, round after round, while the output stays at its
+    // ceiling.
+    slow.countFromNextRound();
     QElapsedTimer rounds;
     rounds.start();
     QVERIFY2(
-        waitUntil([&] { return slow.fewestPolls() >= 2; }, 120000),
+        waitUntil([&] { return slow.fewestPolls() >= 1; }, 120000),
         qPrintable(QStringLiteral("%1 polls of the least polled key").arg(slow.fewestPolls())));
-    qInfo("every key polled twice in %lld ms; at most %lld bytes unsent (ceiling %lld, longest "
-          "request %lld)",
+    qInfo("a round over the full page in %lld ms; at most %lld bytes unsent (ceiling %lld, "
+          "longest request %lld)",
           rounds.elapsed(), mostUnsent, Limits::unsentOutputBytes, longestRequest);
+    QCOMPARE(slow.widestSpread(), 1);
+    QCOMPARE(slow.shortRounds(), 0);
+
+    // Widgets removed and moved between ticks, while rounds are cut short (the last one never):
+    // the rest keep their turns. A widget moved across the round's place may be asked for once
+    // more in that round, but none is left out.
+    QHash<int, ChannelWidget *> byNumber;
+    for (ChannelWidget *widget : window->findChildren<ChannelWidget *>())
+        byNumber.insert(widget->key().mid(1, 4).toInt(), widget);
+    slow.countFromNextRound();
+    QVERIFY(waitUntil([&] { return slow.isCounting(); }, 120000));
+    int changes = 0;
+    QTimer turns;
+    connect(&turns, &QTimer::timeout, this, [&] {
+        const int removed = changes * 241 + 3;
+        if (ChannelWidget *widget = byNumber.take(removed))
+            emit widget->signal_removeRequest();
+        slow.forgetKey(removed);
+        if (ChannelWidget *widget = byNumber.value(changes * 239 + 100))
+            emit widget->signal_moveUpDown(changes % 2 == 0 ? -1 : 1);
+        ++changes;
+    });
+    turns.start(37);
+    QVERIFY(waitUntil([&] { return changes >= 20; }, 60000));
+    turns.stop();
+    QVERIFY(waitUntil([&] { return slow.fewestPolls() >= 2; }, 120000));
+    QCOMPARE(slow.shortRounds(), 0);
+
     QVERIFY2(mostUnsent > Limits::unsentOutputBytes
                  && mostUnsent <= Limits::unsentOutputBytes + longestRequest,
              qPrintable(QStringLiteral("%1 bytes unsent").arg(mostUnsent)));
