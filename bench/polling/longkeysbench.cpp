@@ -40,7 +40,7 @@ constexpr int fullHistoryValues = 2500;
 constexpr int valuesAfterFull = 100;
 constexpr int fullTimeoutMs = 1800000;
 constexpr double goalMiB = 200;
-// Above this much unsent, the controller stops reading the client until its answers drain.
+// Above this much unsent, the controller leaves polls unanswered.
 constexpr qint64 controllerBacklogBytes = 8 * 1024 * 1024;
 constexpr qint64 readBufferBytes = 1024 * 1024;
 
@@ -69,12 +69,8 @@ public:
         server.listen(controllerAddress, Protocol::port);
         QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
             peer.reset(server.nextPendingConnection());
-            // Bounded like the client's, so that a client polling faster than it is answered is
-            // held back by TCP rather than by this program's memory.
             peer->setReadBufferSize(readBufferBytes);
             QObject::connect(peer.get(), &QTcpSocket::readyRead, peer.get(), [this] { serve(); });
-            QObject::connect(peer.get(), &QTcpSocket::bytesWritten, peer.get(),
-                             [this] { serve(); });
             peer->write("HELLO bench\n");
         });
     }
@@ -96,13 +92,19 @@ private:
     void serve()
     {
         QByteArrayView line;
-        while (peer->bytesToWrite() < controllerBacklogBytes && reader.readLine(*peer, line)) {
+        // Everything is read, always: the client stops reading while its own output is above its
+        // ceiling, so a controller that stopped reading while its answers wait would never be
+        // read again.
+        while (reader.readLine(*peer, line)) {
             if (line.startsWith("PASSWD ")) {
                 peer->write("PASSWD OK\n");
             } else if (line.startsWith("CHANNEL-SETUP ")) {
                 peer->write("CHANNEL-SETUP " + line.sliced(14).toByteArray() + ' ' + setupDocument
                             + '\n');
             } else if (line.startsWith("CHANNEL ")) {
+                // A controller that is asked more than the client reads leaves polls unanswered.
+                if (peer->bytesToWrite() >= controllerBacklogBytes)
+                    continue;
                 const QByteArray word = line.sliced(8).toByteArray();
                 QByteArray answer;
                 for (int i = 0; i < values; ++i) {

@@ -34,6 +34,18 @@
 namespace {
 namespace Limits = Protocol::Limits;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 const QString controllerAddress = TestNet::addressText(TestNet::Host::Backpressure);
 const QString deafControllerAddress = TestNet::addressText(TestNet::Host::BackpressureDeaf);
 
@@ -649,9 +661,12 @@ void TestBackPressure::restoreRequestsWaitBelowTheCeiling()
 void TestBackPressure::pollRoundsOfLongKeysStayBelowTheCeiling()
 {
     // A full page of keys at their bound, each of whose polls is three times that once
-    // percent-encoded: a round of 15 MB, which the controller takes at under 13 MB/s.
-    const int keyCount = int(Limits::channelWidgets);
-    const QString letters(509, QChar(0xE9));
+    // percent-encoded: a round of 15 MB, which the controller takes at under 13 MB/s. Under the
+    // sanitizers, where one save of such a page's keys takes minutes, 2,000 keys of plain
+    // letters: a round of twice the ceiling.
+    const int keyCount = underAddressSanitizer ? 2000 : int(Limits::channelWidgets);
+    const QString letters
+        = underAddressSanitizer ? QString(1018, QLatin1Char('y')) : QString(509, QChar(0xE9));
     QByteArray setups;
     qint64 longestRequest = 0;
     for (int i = 0; i < keyCount; ++i) {
@@ -694,30 +709,39 @@ void TestBackPressure::pollRoundsOfLongKeysStayBelowTheCeiling()
     QCOMPARE(slow.widestSpread(), 1);
     QCOMPARE(slow.shortRounds(), 0);
 
-    // Widgets removed and moved between ticks, while rounds are cut short (the last one never):
-    // the rest keep their turns. A widget moved across the round's place may be asked for once
-    // more in that round, but none is left out.
-    QHash<int, ChannelWidget *> byNumber;
-    for (ChannelWidget *widget : window->findChildren<ChannelWidget *>())
-        byNumber.insert(widget->key().mid(1, 4).toInt(), widget);
-    slow.countFromNextRound();
-    QVERIFY(waitUntil([&] { return slow.isCounting(); }, 120000));
-    int changes = 0;
-    QTimer turns;
-    connect(&turns, &QTimer::timeout, this, [&] {
-        const int removed = changes * 241 + 3;
-        if (ChannelWidget *widget = byNumber.take(removed))
-            emit widget->signal_removeRequest();
-        slow.forgetKey(removed);
-        if (ChannelWidget *widget = byNumber.value(changes * 239 + 100))
-            emit widget->signal_moveUpDown(changes % 2 == 0 ? -1 : 1);
-        ++changes;
-    });
-    turns.start(37);
-    QVERIFY(waitUntil([&] { return changes >= 20; }, 60000));
-    turns.stop();
-    QVERIFY(waitUntil([&] { return slow.fewestPolls() >= 2; }, 120000));
-    QCOMPARE(slow.shortRounds(), 0);
+    // Each change saves the remembered keys, which under the sanitizers takes tens of seconds
+    // for a page of long keys: the changes are made in the normal build only.
+    if (!underAddressSanitizer) {
+        // Widgets removed and moved between ticks, while rounds are cut short (the last one never):
+        // the rest keep their turns. A widget moved across the round's place may be asked for once
+        // more in that round, but none is left out.
+        QHash<int, ChannelWidget *> byNumber;
+        for (ChannelWidget *widget : window->findChildren<ChannelWidget *>())
+            byNumber.insert(widget->key().mid(1, 4).toInt(), widget);
+        slow.countFromNextRound();
+        QVERIFY(waitUntil([&] { return slow.isCounting(); }, 120000));
+        // Twenty of each, spread over the column.
+        const int changeCount = 20;
+        const int changeStep = keyCount / (changeCount + 1);
+        int changes = 0;
+        QTimer turns;
+        connect(&turns, &QTimer::timeout, this, [&] {
+            if (changes == changeCount)
+                return;
+            const int removed = changes * changeStep + 3;
+            if (ChannelWidget *widget = byNumber.take(removed))
+                emit widget->signal_removeRequest();
+            slow.forgetKey(removed);
+            if (ChannelWidget *widget = byNumber.value(changes * changeStep + changeStep / 2))
+                emit widget->signal_moveUpDown(changes % 2 == 0 ? -1 : 1);
+            ++changes;
+        });
+        turns.start(37);
+        QVERIFY(waitUntil([&] { return changes >= changeCount; }, 60000));
+        turns.stop();
+        QVERIFY(waitUntil([&] { return slow.fewestPolls() >= 2; }, 120000));
+        QCOMPARE(slow.shortRounds(), 0);
+    }
 
     QVERIFY2(mostUnsent > Limits::unsentOutputBytes
                  && mostUnsent <= Limits::unsentOutputBytes + longestRequest,
