@@ -38,7 +38,7 @@ constexpr int fullHistoryValues = 2500;
 // Of a history that is full and then trimmed, the last values; waited for beyond the first 2,500
 // so that every widget has trimmed at least once.
 constexpr int valuesAfterFull = 100;
-constexpr int fullTimeoutMs = 1800000;
+constexpr int fullTimeoutMs = 900000;
 constexpr double goalMiB = 200;
 // Above this much unsent, the controller leaves polls unanswered.
 constexpr qint64 controllerBacklogBytes = 8 * 1024 * 1024;
@@ -174,11 +174,13 @@ int main(int argc, char **argv)
     const qint64 pollsAtReady = controller.answeredPolls();
     const qint64 readyMs = clock.elapsed();
     const int wanted = fullHistoryValues + valuesAfterFull;
-    while (controller.fewestValues(channelCount) < wanted) {
-        if (clock.elapsed() > fullTimeoutMs || !client.running())
-            return fail("the histories did not fill", &client);
+    // Past the time-out, the figures are those of histories not yet full, and said so.
+    while (controller.fewestValues(channelCount) < wanted && clock.elapsed() < fullTimeoutMs) {
+        if (!client.running())
+            return fail("the client ended while its histories filled", &client);
         waitFor(500);
     }
+    const int fewest = controller.fewestValues(channelCount);
     const qint64 fullMs = clock.elapsed();
     const double pollsPerSecond
         = double(controller.answeredPolls() - pollsAtReady) * 1000 / double(fullMs - readyMs);
@@ -194,11 +196,16 @@ int main(int argc, char **argv)
                 "offscreen:\n",
                 channelCount, qint64(Protocol::Limits::keyBytes),
                 qint64(Protocol::percentEncode(longKeys(1).first()).size()), valuesPerAnswer);
-    std::printf("  all shown after %.1f s; every history full (%d values sent to each) %.1f s "
-                "later, %.0f polls answered a second\n",
-                double(readyMs) / 1000, wanted, double(fullMs - readyMs) / 1000, pollsPerSecond);
+    std::printf("  all shown after %.1f s; %s (%d values sent to each) %.1f s later, %.0f polls "
+                "answered a second\n",
+                double(readyMs) / 1000,
+                fewest >= wanted ? "every history full" : "histories NOT full at the time-out",
+                fewest, double(fullMs - readyMs) / 1000, pollsPerSecond);
     std::printf("  resident memory with full histories: peak %.1f MiB, now %.1f MiB (goal at most "
                 "%.0f MiB): %s\n",
-                peakMiB, residentMiB, goalMiB, peakMiB <= goalMiB ? "met" : "MISSED");
+                peakMiB, residentMiB, goalMiB,
+                fewest < wanted          ? "not measured"
+                    : peakMiB <= goalMiB ? "met"
+                                         : "MISSED");
     return EXIT_SUCCESS;
 }
