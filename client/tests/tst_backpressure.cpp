@@ -2,6 +2,7 @@
 // dialog, nothing of a connection left for the next, and a controller that floods or never reads
 // held back by the socket's bounds instead of our memory.
 
+#include "channelwidget.h"
 #include "fakecontroller.h"
 #include "linereader.h"
 #include "mainwindow.h"
@@ -32,6 +33,18 @@
 
 namespace {
 namespace Limits = Protocol::Limits;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
 
 const QString controllerAddress = TestNet::addressText(TestNet::Host::Backpressure);
 const QString deafControllerAddress = TestNet::addressText(TestNet::Host::BackpressureDeaf);
@@ -192,6 +205,103 @@ private:
     QTcpServer server;
     QPointer<QTcpSocket> peer;
 };
+// A controller that takes what the client sends at a bounded pace: at most one chunk every few
+// milliseconds, far less than a round of polls with long keys. It records only the polls: how
+// often each numbered key ("p0000...", "p0001", ...) was asked for, counted from the end of a
+// round (the last key's poll) on, and whether a round ever ended with a shown key asked for
+// fewer times than the last key.
+class SlowReadingController
+{
+public:
+    static constexpr qint64 chunkBytes = 128 * 1024;
+    static constexpr int chunkIntervalMs = 10;
+
+    SlowReadingController(const QString &address, int keyCount) : polls(keyCount, 0)
+    {
+        server.listen(QHostAddress(address), Protocol::port);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            peer = server.nextPendingConnection();
+            peer->setReadBufferSize(chunkBytes);
+            peer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 256 * 1024);
+        });
+        QObject::connect(&pace, &QTimer::timeout, &pace, [this] {
+            if (peer)
+                take(peer->read(chunkBytes));
+        });
+        pace.start(chunkIntervalMs);
+    }
+    bool isListening() const { return server.isListening(); }
+    bool waitForClient()
+    {
+        return waitUntil([this] { return peer != nullptr; });
+    }
+    void send(const QByteArray &bytes) { peer->write(bytes); }
+    bool isConnected() const { return peer && peer->state() == QAbstractSocket::ConnectedState; }
+    // Counts afresh from the end of the round under way.
+    void countFromNextRound() { waiting = true; }
+    bool isCounting() const { return !waiting; }
+    // The key is no longer shown: its polls no longer count.
+    void forgetKey(int number) { polls[number] = removed; }
+    // The fewest polls of a shown key; none while waiting for a round to end.
+    int fewestPolls() const
+    {
+        if (waiting)
+            return 0;
+        int fewest = std::numeric_limits<int>::max();
+        for (const int count : polls)
+            fewest = count == removed ? fewest : qMin(fewest, count);
+        return fewest;
+    }
+    // The most by which the shown keys' counts differed whenever a chunk had been read: as long
+    // as no key is left out of a round or asked for twice, it is at most 1.
+    int widestSpread() const { return widest; }
+    // Rounds that ended with some shown key asked for fewer times than the last one.
+    int shortRounds() const { return roundsShort; }
+
+private:
+    void take(const QByteArray &bytes)
+    {
+        partial += bytes;
+        qsizetype start = 0;
+        for (qsizetype end; (end = partial.indexOf('\n', start)) >= 0; start = end + 1) {
+            const QByteArrayView line(partial.constData() + start, end - start);
+            if (!line.startsWith("CHANNEL p") || line.size() < 13)
+                continue;
+            const int number = line.sliced(9, 4).toInt();
+            if (number < 0 || number >= polls.size() || polls[number] == removed)
+                continue;
+            ++polls[number];
+            if (number != polls.size() - 1)
+                continue;
+            if (waiting) {
+                for (int &count : polls)
+                    count = count == removed ? removed : 0;
+                waiting = false;
+                widest = 0;
+                roundsShort = 0;
+            } else if (fewestPolls() < polls.last()) {
+                ++roundsShort;
+            }
+        }
+        partial.remove(0, start);
+        if (waiting)
+            return;
+        int most = 0;
+        for (const int count : polls)
+            most = qMax(most, count);
+        widest = qMax(widest, most - fewestPolls());
+    }
+
+    static constexpr int removed = -1;
+    QTcpServer server;
+    QPointer<QTcpSocket> peer;
+    QTimer pace;
+    QByteArray partial;
+    QList<int> polls;
+    bool waiting = true;
+    int widest = 0;
+    int roundsShort = 0;
+};
 } // namespace
 
 class TestBackPressure : public QObject
@@ -209,6 +319,7 @@ private slots:
 
     void pollsWaitWhileOutputIsCongested();
     void restoreRequestsWaitBelowTheCeiling();
+    void pollRoundsOfLongKeysStayBelowTheCeiling();
     void pollingKeepsItsCadenceDuringAFlood();
     void pickerLeavesRepliesInTheKernelAndInOrder();
     void controllerThatNeverReads();
@@ -547,6 +658,97 @@ void TestBackPressure::restoreRequestsWaitBelowTheCeiling()
                  QStringLiteral("%1 of %2 bytes").arg(deaf.received.size()).arg(expected.size())));
     QVERIFY(deaf.received == expected);
     QVERIFY(deaf.isConnected());
+}
+
+void TestBackPressure::pollRoundsOfLongKeysStayBelowTheCeiling()
+{
+    // A full page of keys at their bound, each of whose polls is three times that once
+    // percent-encoded: a round of 15 MB, which the controller takes at under 13 MB/s. Under the
+    // sanitizers, where one save of such a page's keys takes minutes, 2,000 keys of plain
+    // letters: a round of twice the ceiling.
+    const int keyCount = underAddressSanitizer ? 2000 : int(Limits::channelWidgets);
+    const QString letters
+        = underAddressSanitizer ? QString(1018, QLatin1Char('y')) : QString(509, QChar(0xE9));
+    QByteArray setups;
+    qint64 longestRequest = 0;
+    for (int i = 0; i < keyCount; ++i) {
+        const QString key = QStringLiteral("p%1x").arg(i, 4, 10, QLatin1Char('0')) + letters;
+        QCOMPARE(key.toUtf8().size(), Limits::keyBytes);
+        setups += "CHANNEL-SETUP " + Protocol::percentEncode(key) + ' '
+            + QByteArrayLiteral("<channel/>").toBase64() + '\n';
+        longestRequest = qMax<qint64>(longestRequest, Protocol::channelRequest(key).size());
+    }
+    SlowReadingController slow(deafControllerAddress, keyCount);
+    QVERIFY(slow.isListening());
+    startWindow(deafControllerAddress);
+    QVERIFY(slow.waitForClient());
+    auto *reader = child<ReplyReader>(QStringLiteral("replyReader"));
+    auto *status = child<QLabel>(QStringLiteral("statusLabel"));
+    // Looked at right after each tick's polls, and between ticks.
+    qint64 mostUnsent = 0;
+    const auto look = [&] { mostUnsent = qMax(mostUnsent, reader->unsentOutputBytes()); };
+    connect(child<QTimer>(QStringLiteral("dataPollingTimer")), &QTimer::timeout, this, look);
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, look);
+    probe.start(1);
+
+    slow.send("HELLO x\nPASSWD OK\n" + setups);
+    QVERIFY(waitUntil([status] { return status->text() == QLatin1String("Connected ADMIN"); }));
+    QVERIFY(waitUntil([&] { return window->findChildren<ChannelWidget *>().size() == keyCount; },
+                      120000));
+    // From the end of a round over the full page on (polls sent while it filled are still on
+    // their way): every channel has its turn, round after round, while the output stays at its
+    // ceiling.
+    slow.countFromNextRound();
+    QElapsedTimer rounds;
+    rounds.start();
+    QVERIFY2(
+        waitUntil([&] { return slow.fewestPolls() >= 1; }, 120000),
+        qPrintable(QStringLiteral("%1 polls of the least polled key").arg(slow.fewestPolls())));
+    qInfo("a round over the full page in %lld ms; at most %lld bytes unsent (ceiling %lld, "
+          "longest request %lld)",
+          rounds.elapsed(), mostUnsent, Limits::unsentOutputBytes, longestRequest);
+    QCOMPARE(slow.widestSpread(), 1);
+    QCOMPARE(slow.shortRounds(), 0);
+
+    // Each change saves the remembered keys, which under the sanitizers takes tens of seconds
+    // for a page of long keys: the changes are made in the normal build only.
+    if (!underAddressSanitizer) {
+        // Widgets removed and moved between ticks, while rounds are cut short (the last one never):
+        // the rest keep their turns. A widget moved across the round's place may be asked for once
+        // more in that round, but none is left out.
+        QHash<int, ChannelWidget *> byNumber;
+        for (ChannelWidget *widget : window->findChildren<ChannelWidget *>())
+            byNumber.insert(widget->key().mid(1, 4).toInt(), widget);
+        slow.countFromNextRound();
+        QVERIFY(waitUntil([&] { return slow.isCounting(); }, 120000));
+        // Twenty of each, spread over the column.
+        const int changeCount = 20;
+        const int changeStep = keyCount / (changeCount + 1);
+        int changes = 0;
+        QTimer turns;
+        connect(&turns, &QTimer::timeout, this, [&] {
+            if (changes == changeCount)
+                return;
+            const int removed = changes * changeStep + 3;
+            if (ChannelWidget *widget = byNumber.take(removed))
+                emit widget->signal_removeRequest();
+            slow.forgetKey(removed);
+            if (ChannelWidget *widget = byNumber.value(changes * changeStep + changeStep / 2))
+                emit widget->signal_moveUpDown(changes % 2 == 0 ? -1 : 1);
+            ++changes;
+        });
+        turns.start(37);
+        QVERIFY(waitUntil([&] { return changes >= changeCount; }, 60000));
+        turns.stop();
+        QVERIFY(waitUntil([&] { return slow.fewestPolls() >= 2; }, 120000));
+        QCOMPARE(slow.shortRounds(), 0);
+    }
+
+    QVERIFY2(mostUnsent > Limits::unsentOutputBytes
+                 && mostUnsent <= Limits::unsentOutputBytes + longestRequest,
+             qPrintable(QStringLiteral("%1 bytes unsent").arg(mostUnsent)));
+    QVERIFY(slow.isConnected());
 }
 
 void TestBackPressure::pollingKeepsItsCadenceDuringAFlood()

@@ -35,6 +35,8 @@ private slots:
     void copyValuesFromKeepsIdentity();
     void metaType();
     void fieldTable();
+    void heldBytes_data();
+    void heldBytes();
 };
 
 void ChannelSetupTest::initTestCase()
@@ -421,6 +423,56 @@ void ChannelSetupTest::fieldTable()
     second.init();
     QCOMPARE(second.fieldKeys, keys);
     QCOMPARE(second.fieldFlags.size(), ChannelSetupFieldCount);
+}
+
+void ChannelSetupTest::heldBytes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("displayName");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QStringList>("labelTexts");
+    QTest::addColumn<int>("colorSteps");
+    QTest::addColumn<qint64>("bytes");
+    // Two bytes a character (a character outside the basic plane is two), 64 for each label's
+    // entry beside its text, each colour step as it is stored.
+    const qint64 step = qint64(sizeof(ColorStep));
+    QTest::newRow("a new setup") << QString() << QString() << QString() << QStringList() << 0
+                                 << qint64(0);
+    QTest::newRow("key") << QStringLiteral("engine/speed") << QString() << QString()
+                         << QStringList() << 0 << qint64(24);
+    QTest::newRow("key, name and comment beyond the basic plane")
+        << QStringLiteral("k\u00e9") << QStringLiteral("\U0001D11E") << QStringLiteral("abc")
+        << QStringList() << 0 << qint64(4 + 4 + 6);
+    QTest::newRow("labels, an empty one among them")
+        << QString() << QString() << QString() << QStringList { QStringLiteral("on"), QString() }
+        << 0 << qint64(64 + 4 + 64);
+    QTest::newRow("colour steps") << QString() << QString() << QString() << QStringList() << 3
+                                  << 3 * step;
+    QTest::newRow("every one") << QStringLiteral("k") << QStringLiteral("n")
+                               << QString(1000, QLatin1Char('c'))
+                               << QStringList { QStringLiteral("x") } << 1
+                               << qint64(2 + 2 + 2000 + 64 + 2 + step);
+}
+
+void ChannelSetupTest::heldBytes()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, displayName);
+    QFETCH(QString, comment);
+    QFETCH(QStringList, labelTexts);
+    QFETCH(int, colorSteps);
+    QFETCH(qint64, bytes);
+    ChannelSetup setup;
+    setup.key = key;
+    setup.displayName = displayName;
+    setup.comment = comment;
+    for (int i = 0; i < labelTexts.size(); ++i)
+        setup.labels.insert(i, labelTexts.at(i));
+    for (int i = 0; i < colorSteps; ++i)
+        setup.colorSteps.append({ i, double(i), QColor(Qt::red) });
+    QCOMPARE(qint64(setup.heldBytes()), bytes);
+    // What a copy holds is what the original holds.
+    QCOMPARE(qint64(ChannelSetup(setup).heldBytes()), bytes);
 }
 
 QTEST_GUILESS_MAIN(ChannelSetupTest)

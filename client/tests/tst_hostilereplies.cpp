@@ -99,6 +99,36 @@ QByteArray setupBurst(int count)
     return burst;
 }
 
+// A setup document of exactly the document bound whose comment the setup keeps: commentLength
+// characters, the rest of the bound filled by "bins", whose text no setup keeps.
+QByteArray commentAtDocumentBound(qsizetype commentLength)
+{
+    const QByteArray start = "<c comment=\"" + QByteArray(commentLength, 'c') + "\" bins=\"";
+    const QByteArray end = "\"/>";
+    return start + QByteArray(Protocol::Limits::setupDocumentBytes - start.size() - end.size(), '0')
+        + end;
+}
+
+// Beside the probe, setupBurst's `small` setups, then `large` setups at the document bound whose
+// comments bring what the page's setups hold to the total (texts at two bytes a character: the
+// probe's key, the small ones' keys, the large ones' keys and comments), and then past it by
+// `over` characters of the last comment.
+QByteArray setupsAtHeldTotal(int small, int large, int over)
+{
+    const auto held = [](qsizetype characters) { return 2 * characters; };
+    qsizetype room = Protocol::Limits::heldSetupBytes - held(probeKey.size())
+        - small * held(QByteArrayLiteral("s00000").size());
+    QByteArray replies = setupBurst(small);
+    for (int i = 0; i < large; ++i) {
+        const QByteArray key = 't' + QByteArray::number(i).rightJustified(4, '0');
+        const qsizetype share = i == large - 1 ? room : room / (large - i) / 2 * 2;
+        const qsizetype comment = share / 2 - key.size() + (i == large - 1 ? over : 0);
+        replies += setupReply(key, commentAtDocumentBound(comment));
+        room -= share;
+    }
+    return replies;
+}
+
 // count entries with names of nameBytes letters; when withShortEntry, one short entry first,
 // so that a picker opens even when the others are dropped.
 QByteArray channelList(int count, int nameBytes, bool withShortEntry)
@@ -362,6 +392,16 @@ void TestHostileReplies::staysResponsive_data()
         << setupBurst(30000) << Attack::Replies
         << QStringList { tallied(30000 - int(channelWidgets) + 1, widgetBound) }
         << int(channelWidgets) - 1 << -1 << -1;
+    // What the setups hold ends exactly at its total, with the page full: every one is taken.
+    // Past the total by one character, the last is refused.
+    const QString heldBound
+        = QStringLiteral("Channel setups limit of 33554432 bytes held reached, setup dropped");
+    QTest::newRow("4999 setups, the last 17 at the document bound, up to the held total")
+        << setupsAtHeldTotal(int(channelWidgets) - 18, 17, 0) << Attack::Replies << QStringList()
+        << int(channelWidgets) - 1 << -1 << -1;
+    QTest::newRow("17 setups at the document bound, just over the held total")
+        << setupsAtHeldTotal(0, 17, 1) << Attack::Replies << QStringList { tallied(1, heldBound) }
+        << 16 << -1 << -1;
     // Each refusal or acceptance turns every page and each of its widgets off or on, and lays the
     // window out again for its status text; the probe makes the page's thousandth channel.
     QTest::newRow("a page of 1000 channels, then 10000 refusals and acceptances by turns")

@@ -97,6 +97,20 @@ QString ChannelSetup::nameWithUnitHtml() const
     return QStringLiteral("%1<br>[%2]").arg(name, unit->symbol);
 }
 
+qsizetype ChannelSetup::heldBytes() const
+{
+    // A label's entry beside its text: the map's node, its value and the text's header.
+    constexpr qsizetype labelEntryBytes = 64;
+    const auto textBytes
+        = [](const QString &text) { return text.size() * qsizetype(sizeof(QChar)); };
+    qsizetype bytes = textBytes(key) + textBytes(displayName) + textBytes(comment);
+    for (const QString &text : labels)
+        bytes += labelEntryBytes + textBytes(text);
+    bytes += colorSteps.size() * qsizetype(sizeof(ColorStep));
+    bytes += bins.size() * qsizetype(sizeof(double));
+    return bytes;
+}
+
 void ChannelSetup::setUnitBySymbol(const QString &symbol)
 {
     unit = units.unit(unitType, symbol);

@@ -43,6 +43,10 @@ public:
     QString nameWithUnitTwoLines() const;
     QString nameWithUnitHtml() const;
     void setUnitBySymbol(const QString &symbol);
+    // The bytes that the fields which grow with what the controller sends hold: the texts at two
+    // bytes a character, each label with its entry, the colour steps and the bins. What a page of
+    // setups keeps beyond their fixed size is the sum of these.
+    qsizetype heldBytes() const;
 
     // XML form (the field-table keys are the attribute names) and the text form of the labels.
     void fromXml(const QDomElement &element);

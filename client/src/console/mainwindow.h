@@ -61,6 +61,8 @@ private slots:
     void slot_outputButtonReleased();
     void slot_addDataChannel();
     void slot_dataPolling();
+    // The socket wrote some of the output: a polling round cut short by the ceiling goes on.
+    void slot_outputWritten();
     void slot_removeDataChannelWidget();
     void slot_moveDataWidget(int move);
     void slot_socketDisconnected();
@@ -134,7 +136,11 @@ private:
     // Writes "channelKeys" if the widgets changed since it was last written. Changes that replies
     // make are written by the save timer: at most once a second during a burst, and on exit.
     void flushChannelKeys();
-    void addChannelWidget(ChannelSetup *setup);
+    // share: what the setup holds (ChannelSetup::heldBytes), counted in the page's total.
+    void addChannelWidget(ChannelSetup *setup, qsizetype share);
+    // Polls the running round's widgets for as long as the output stays below its ceiling.
+    void pollBelowTheCeiling();
+    void reportHeldSetupBytesLimit() const;
     // Puts the widgets added since the last slice into the column, laid out once for all.
     void placeNewChannelWidgets();
     // The widget whose key has this form (Protocol::channelKeyForm).
@@ -151,10 +157,18 @@ private:
     QTabWidget *runTabs = nullptr;
     QVBoxLayout *dataLayout = nullptr;
     QList<ChannelWidget *> channelWidgets;
+    // The first widget of channelWidgets that the running polling round has not asked for yet,
+    // and whether a round is running (started by a tick, and cut short by the output's ceiling).
+    qsizetype nextPolledWidget = 0;
+    bool pollRoundOpen = false;
     // The same widgets by their keys' form (the UTF-8 of the text), for the value replies: keys
     // are unique, since a setup for a key already shown is refused, and a widget's key never
     // changes.
     QHash<QByteArray, ChannelWidget *> channelWidgetsByKey;
+    // What the widgets' setups hold, each and in all, so that a removed widget gives its share
+    // back.
+    QHash<const ChannelWidget *, qsizetype> setupShares;
+    qsizetype heldSetupBytes = 0;
     // Added in this slice and not yet in the column.
     QList<ChannelWidget *> newChannelWidgets;
     bool channelKeysChanged = false;

@@ -13,8 +13,10 @@
 #include <QDomDocument>
 #include <QSet>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 const QString channelKeysKey = QStringLiteral("channelKeys");
@@ -55,6 +57,10 @@ void MainWindow::handleChannelSetup(const Protocol::ChannelSetupReply &reply)
                                   .arg(Protocol::Limits::channelWidgets);
         return;
     }
+    if (heldSetupBytes >= Protocol::Limits::heldSetupBytes) {
+        reportHeldSetupBytesLimit();
+        return;
+    }
     const std::optional<QByteArray> bytes = Protocol::decodeSetupDocument(reply.document);
     if (!bytes)
         return;
@@ -64,15 +70,29 @@ void MainWindow::handleChannelSetup(const Protocol::ChannelSetupReply &reply)
     const QDomElement root = document.documentElement();
     if (root.isNull())
         return;
-    auto *setup = new ChannelSetup();
+    auto setup = std::make_unique<ChannelSetup>();
     setup->key = QString::fromUtf8(reply.key);
     emit setup->signal_keyChanged();
     setup->fromXml(root);
-    addChannelWidget(setup);
+    // Refused whole rather than cut: a setup with a field cut short would be written back changed.
+    const qsizetype share = setup->heldBytes();
+    if (share > Protocol::Limits::heldSetupBytes - heldSetupBytes) {
+        reportHeldSetupBytesLimit();
+        return;
+    }
+    addChannelWidget(setup.release(), share);
 }
 
-void MainWindow::addChannelWidget(ChannelSetup *setup)
+void MainWindow::reportHeldSetupBytesLimit() const
 {
+    qDebug().noquote() << QStringLiteral(
+                              "Channel setups limit of %1 bytes held reached, setup dropped")
+                              .arg(Protocol::Limits::heldSetupBytes);
+}
+
+void MainWindow::addChannelWidget(ChannelSetup *setup, qsizetype share)
+{
+    heldSetupBytes += share;
     // Under the column's widget from the start: the style polishes a widget with a style sheet of
     // its own in full whenever its parent changes, which thousands of widgets would each pay for.
     auto *widget = new ChannelWidget(setup, dataLayout->parentWidget());
@@ -81,6 +101,7 @@ void MainWindow::addChannelWidget(ChannelSetup *setup)
     connect(widget, &ChannelWidget::signal_moveUpDown, this, &MainWindow::slot_moveDataWidget);
     channelWidgets.append(widget);
     channelWidgetsByKey.insert(widget->key().toUtf8(), widget);
+    setupShares.insert(widget, share);
     // Placed in the column at the end of the slice, and saved within a second, with the others
     // of the same burst.
     newChannelWidgets.append(widget);
@@ -126,11 +147,40 @@ void MainWindow::endReplySlice()
 
 void MainWindow::slot_dataPolling()
 {
-    // A controller that does not read gets no more requests until it has taken what is queued.
-    if (replyReader->isOutputCongested())
+    // A round cut short by the output's ceiling is not started afresh: it goes on.
+    pollRoundOpen = true;
+    pollBelowTheCeiling();
+}
+
+void MainWindow::slot_outputWritten()
+{
+    // Polling stops with the timer (a disconnection); a new login starts it again.
+    if (dataPollingTimer->isActive())
+        pollBelowTheCeiling();
+}
+
+void MainWindow::pollBelowTheCeiling()
+{
+    if (!pollRoundOpen)
         return;
-    for (const ChannelWidget *widget : qAsConst(channelWidgets))
-        send(Protocol::channelRequest(widget->key()));
+    // One round polls every widget once, in column order. The output's ceiling is looked at
+    // before each request: a round that meets it goes on from the first widget it left out once
+    // the socket has written some of the output, or at the next tick. So no tick queues more than
+    // the ceiling and one request (thousands of long keys make a round of many megabytes), and
+    // every channel still has its turn.
+    if (nextPolledWidget > channelWidgets.size())
+        nextPolledWidget = 0;
+    while (nextPolledWidget < channelWidgets.size()) {
+        if (replyReader->isOutputCongested()) {
+            connect(socket.get(), &QIODevice::bytesWritten, this, &MainWindow::slot_outputWritten,
+                    Qt::UniqueConnection);
+            return;
+        }
+        send(Protocol::channelRequest(channelWidgets.at(nextPolledWidget)->key()));
+        ++nextPolledWidget;
+    }
+    nextPolledWidget = 0;
+    pollRoundOpen = false;
 }
 
 void MainWindow::slot_removeDataChannelWidget()
@@ -138,8 +188,15 @@ void MainWindow::slot_removeDataChannelWidget()
     auto *widget = qobject_cast<ChannelWidget *>(sender());
     if (!widget)
         return;
-    channelWidgets.removeOne(widget);
+    const qsizetype at = channelWidgets.indexOf(widget);
+    if (at >= 0) {
+        channelWidgets.remove(at);
+        // The widgets behind it move up by one, the round's next one among them.
+        if (at < nextPolledWidget)
+            --nextPolledWidget;
+    }
     newChannelWidgets.removeOne(widget);
+    heldSetupBytes -= setupShares.take(widget);
     const auto byKey = channelWidgetsByKey.constFind(widget->key().toUtf8());
     if (byKey != channelWidgetsByKey.cend() && byKey.value() == widget)
         channelWidgetsByKey.erase(byKey);
@@ -157,8 +214,13 @@ void MainWindow::slot_moveDataWidget(int move)
     placeNewChannelWidgets();
     const qsizetype last = channelWidgets.size() - 1;
     const qsizetype to = qMax<qsizetype>(qMin<qsizetype>(from + move, last), 0);
-    if (to != from)
+    if (to != from) {
         channelWidgets.move(from, to);
+        // The widgets between the two places change sides if the round's next one is among
+        // them: the round then goes on from the first of them, so that none is left out.
+        if (nextPolledWidget > qMin(from, to) && nextPolledWidget <= qMax(from, to))
+            nextPolledWidget = qMin(from, to);
+    }
     dataLayout->insertWidget(int(to), widget);
     saveChannelKeys();
 }

@@ -25,6 +25,13 @@ constexpr qsizetype channelNameBytes = 1024;
 // Most channel widgets the "DATA" page holds; a setup for a new key beyond it is refused.
 constexpr qsizetype channelWidgets = 5000;
 
+// What the page's setups hold together (ChannelSetup::heldBytes: their texts, labels and colour
+// steps). A real setup holds some hundred bytes, so a full page of them holds about a MiB; setups
+// that each keep a document's worth of text would hold gigabytes. A setup for a new key that
+// would carry the total past it is refused; one that arrives once the total is reached is refused
+// before its document is decoded.
+constexpr qsizetype heldSetupBytes = 32 * 1024 * 1024;
+
 // A channel setup document after Base64 decoding: its size and its element nesting depth,
 // checked in one pass before any document tree is built.
 constexpr qsizetype setupDocumentBytes = 1024 * 1024;
