@@ -23,6 +23,8 @@
 // and those in view whose values it changed, are painted into an image once the layouts have
 // placed them, a few an input (the rest with the next inputs); the window's own frames are not
 // painted (a picker's are). The screen is small, which keeps a maximised picker cheap.
+// The setups of a few of the widgets an input made are written out and read back, and must come
+// back as the window holds them.
 //
 // Whatever a window holds must be bounded by what it shows: after each input the objects under the
 // window beside its channel widgets, the objects under each channel widget and (with the
@@ -42,6 +44,7 @@
 // With TORVANE_FUZZ_STATS_DIR set, each process keeps its counts of what the inputs reached in a
 // file of its own there, rewritten as they grow, for scripts/fuzz to sum.
 
+#include "channelsetup.h"
 #include "channelwidget.h"
 #include "consolefixture.h"
 #include "credentialstore.h"
@@ -57,6 +60,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QDomDocument>
 #include <QEvent>
 #include <QFile>
 #include <QHash>
@@ -129,6 +133,8 @@ constexpr qint64 heapPerChannelWidget = 512 * 1024;
 // into one image kept for all (a widget larger than it is painted whole and shown cut). Those
 // left over are painted with the next inputs.
 constexpr int paintedPerInput = 6;
+// New widgets whose setups are written out and read back, at most, per input.
+constexpr int rewrittenPerInput = 6;
 constexpr QSize paintedSize(400, 300);
 // Past libFuzzer's own time-out, so that a slow input is reported as one, with its input.
 constexpr int syncTimeoutMs = 60000;
@@ -807,12 +813,17 @@ private:
             = dataColumn->findChildren<ChannelWidget *>(Qt::FindDirectChildrenOnly);
         QHash<const ChannelWidget *, qsizetype> sizes;
         sizes.reserve(widgets.size());
+        int rewritten = 0;
         for (ChannelWidget *widget : widgets) {
             // A value always changes the history's length, even when a full one is trimmed.
             const qsizetype values = widget->historyValues().size();
             sizes.insert(widget, values);
             const auto before = historySizes.constFind(widget);
             const bool made = before == historySizes.cend();
+            if (made && widget != syncWidget && rewritten < rewrittenPerInput) {
+                ++rewritten;
+                checkSetupComesBack(*widget);
+            }
             // One out of view has given up its cached layers, and would build them all anew.
             if (widget == syncWidget || queued.contains(widget)
                 || (!made && (before.value() == values || !widget->isInView())))
@@ -835,6 +846,30 @@ private:
             if (widget->testAttribute(Qt::WA_Resized) && widget->width() == contentWidth)
                 reach.paintedLaidOut();
         }
+    }
+
+    // The setup a widget holds, as the window's bounds and cuts left it, written out and read
+    // back: it comes back as it was, so what the window keeps is what it would store.
+    static void checkSetupComesBack(const ChannelWidget &widget)
+    {
+        const auto *setup = widget.findChild<const ChannelSetup *>(QString(),
+                                                                   Qt::FindDirectChildrenOnly);
+        FUZZ_CHECK(setup);
+        const QByteArray first = writtenSetup(*setup);
+        QDomDocument document;
+        FUZZ_CHECK(document.setContent(first));
+        ChannelSetup reread;
+        reread.fromXml(document.documentElement());
+        FUZZ_CHECK(writtenSetup(reread) == first);
+    }
+
+    static QByteArray writtenSetup(const ChannelSetup &setup)
+    {
+        QDomDocument document;
+        QDomElement element = document.createElement(QStringLiteral("channel"));
+        document.appendChild(element);
+        setup.toXml(element);
+        return document.toByteArray();
     }
 
     ConsoleFixture console;
