@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "protocol.h"
 #include "protocollimits.h"
+#include "sanitizers.h"
 #include "replyreader.h"
 #include "selectiondialog.h"
 #include "settingssandbox.h"
@@ -33,18 +34,6 @@
 
 namespace {
 namespace Limits = Protocol::Limits;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
 
 const QString controllerAddress = TestNet::addressText(TestNet::Host::Backpressure);
 const QString deafControllerAddress = TestNet::addressText(TestNet::Host::BackpressureDeaf);

@@ -4,6 +4,7 @@
 #include "channelwidget.h"
 #include "consolefixture.h"
 #include "messagecapture.h"
+#include "paintcounter.h"
 #include "protocollimits.h"
 #include "selectiondialog.h"
 #include "stallclock.h"
@@ -55,21 +56,6 @@ void storeKeys(const QStringList &keys)
 {
     ConsoleFixture::clientSettings().setValue(QStringLiteral("channelKeys"), keys);
 }
-
-class PaintCounter : public QObject
-{
-public:
-    using QObject::QObject;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void pickRow(SelectionDialog *dialog, int row)
 {

@@ -5,6 +5,7 @@
 #include "channelsetup.h"
 #include "channelwidget.h"
 #include "colourtable.h"
+#include "paintcounter.h"
 #include "stallclock.h"
 
 #include <QAction>
@@ -1042,26 +1043,6 @@ void ChannelWidgetTest::longValueTextKeepsItsEnd()
     QVERIFY(setup->labelText(-1).endsWith(text));
     QVERIFY(text.endsWith(QStringLiteral("200000 label 200000")));
 }
-
-namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    using QObject::QObject;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-} // namespace
 
 // Values for a widget scrolled out of view ask for no repaint; scrolled in, it shows the newest.
 void ChannelWidgetTest::outOfViewGetsNoRepaint()

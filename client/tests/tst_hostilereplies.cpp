@@ -9,6 +9,7 @@
 #include "debuglinetally.h"
 #include "filewrites.h"
 #include "protocollimits.h"
+#include "sanitizers.h"
 #include "selectiondialog.h"
 #include "tickgapprobe.h"
 
@@ -27,18 +28,6 @@ const QHostAddress controllerAddress = TestNet::address(TestNet::Host::HostileRe
 const QByteArray probeKey = "probe";
 const QByteArray freshKey = "fresh";
 const QByteArray hostileKey = "hostile";
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
 
 // The longest the poll timer may go without firing, on the probe's clock, which leaves out the
 // waits for a core that a loaded machine adds. What load still adds is slower work of the row's
